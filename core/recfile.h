@@ -1,0 +1,89 @@
+// The one way to reach a record file: a plain sequence of fixed-size records
+// with no header, record k at byte k * size. Every module goes through here.
+//
+// Failures are reported by return values; error() then holds the run-time
+// error number (2 file not found, 5 access denied, 100 disk read error, 101
+// disk write error, 103 file not open) for modules that end the node on a
+// failed file operation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class OpenMode {
+    Read,       // existing file, read only
+    ReadWrite,  // existing file
+    Create,     // create or truncate, read and write
+    Update,     // read and write, created empty when missing
+};
+
+class RecFile {
+public:
+    RecFile() = default;
+    RecFile(const std::string& path, std::size_t recsize, OpenMode mode) { open(path, recsize, mode); }
+    ~RecFile() { close(); }
+    RecFile(const RecFile&) = delete;
+    RecFile& operator=(const RecFile&) = delete;
+    RecFile(RecFile&& o) noexcept;
+    RecFile& operator=(RecFile&& o) noexcept;
+
+    bool open(const std::string& path, std::size_t recsize, OpenMode mode);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+
+    // Whole records in the file; a torn tail (a partly written last record)
+    // does not count.
+    long count() const;
+    bool seek(long recno);
+    long pos() const { return pos_; }
+
+    // Reads the record at the position and moves past it. A short read (past
+    // the end or a torn tail) fails with error 100 and leaves rec untouched.
+    bool read(void* rec);
+    // Reads up to n records from the position into buf; returns how many.
+    long read_many(void* buf, long n);
+    bool write(const void* rec);
+    bool append(const void* rec);
+    // Keeps the first n records.
+    bool truncate(long n);
+
+    // Advisory whole-file lock (fcntl), held until unlock() or close().
+    // Writers on several nodes take it around read-modify-write sequences.
+    bool lock_exclusive();
+    bool lock_shared();
+    void unlock();
+
+    int error() const { return error_; }
+    int fd() const { return fd_; }
+    std::size_t recsize() const { return recsize_; }
+
+private:
+    int fd_ = -1;
+    std::size_t recsize_ = 0;
+    long pos_ = 0;
+    int error_ = 0;
+};
+
+// Typed view of a record file.
+template <class T>
+class RecordFile : public RecFile {
+public:
+    RecordFile() = default;
+    RecordFile(const std::string& path, OpenMode mode) : RecFile(path, sizeof(T), mode) {}
+    bool open(const std::string& path, OpenMode mode) { return RecFile::open(path, sizeof(T), mode); }
+    bool read(T& rec) { return RecFile::read(&rec); }
+    bool write(const T& rec) { return RecFile::write(&rec); }
+    bool append(const T& rec) { return RecFile::append(&rec); }
+    bool read_at(long n, T& rec) { return seek(n) && read(rec); }
+    bool write_at(long n, const T& rec) { return seek(n) && write(rec); }
+};
+
+// errno to the run-time error numbers the node exits with.
+int runtime_error_from_errno(int err, bool writing);
+
+// Whole-file helpers for text and small files.
+bool read_whole_file(const std::string& path, std::string& out);
+// Writes beside the target and renames over it: readers see the old file or
+// the new one, never a half-written one.
+bool write_file_replacing(const std::string& path, const void* data, std::size_t size);

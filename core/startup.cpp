@@ -1,0 +1,179 @@
+#include "core/startup.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/stats.h"
+#include "core/vars.h"
+#include "platform/console.h"
+
+namespace {
+
+void (*prepare_users_list)() = nullptr;
+
+// The start-up trace: the node shows none of these texts.
+void trace(std::string_view) {}
+
+void local_line(std::string_view s)
+{
+    con_write(s);
+    con_newline();
+}
+
+}  // namespace
+
+void set_users_preparation(void (*fn)()) { prepare_users_list = fn; }
+
+void walk_command_line(const std::vector<std::string>& args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = UPSTRING(args[i]);
+        // The value of a switch is the next argument as typed (empty at the end).
+        std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
+        if (a == "-U")
+            UNUM = VALU(value);
+        else if (a == "-B")
+            BAUDRATE = static_cast<std::uint16_t>(VALU(value));
+        else if (a == "-N")
+            NODE = static_cast<std::uint8_t>(VALU(value));
+        else if (a == "-M")
+            RETURNTO = value;
+        else if (a == "-F")
+            CURUFILE = value;
+        else if (a == "-C")
+            CNFGFILE = value;
+        else if (a == "-LOCAL")
+            OUTTARGET = 0;
+        else if (a == "-REMOTE")
+            OUTTARGET = 2;
+        else if (a == "-ANSI")
+            EMULATION = 1;
+        else if (a == "-NOANSI")
+            EMULATION = 2;
+        else if (a == "-RIP")
+            EMULATION = 3;
+        else if (a == "-8BIT")
+            EIGHTBIT = true;
+        else if (a == "-?" || a == "-H")
+            show_help_screen();
+        // Anything else is ignored.
+    }
+}
+
+void show_help_screen()
+{
+    CONATTR = 7;
+    CONCLEAR();
+    CONATTR = 11;
+    local_line("");
+    local_line("Corvantis:BBS Command Line Help");
+    local_line("");
+    CONATTR = 3;
+    for (const char* l : {"-C       Config File", "-U       User Number", "-B       BaudRate", "-N       Node Number",
+                          "-M       Menu to Run", "-F       Filename Of Users List", "-8Bit    Use 8-Bit Graphics",
+                          "-LOCAL   Local Login", "-ANSI    Use ANSI", "-RIP     Use RIP", "-NOANSI  Don't Use ANSI"})
+        local_line(l);
+    CONATTR = 7;
+    exit_now(255);
+}
+
+void STARTUP()
+{
+    TIMELEFT = 60;
+    NEWMENULOADED = true;
+    CURSTAT = 1;
+    REMOTEINPUT = true;
+    DOTS = false;
+
+    CURUFILE = "users";
+    CNFGFILE = "./config.dat";
+
+    CONATTR = 7;
+    CONCLEAR();
+
+    // The session records. CNF comes with the configuration read below.
+    UREC = new USERREC{};
+    MYSTR = new STRINGREC{};
+
+    trace("\xfe Checking Paths...");
+    const char* path = std::getenv("PATH");
+    trace(std::string("\xfa    PATH \xc4> ") + (path ? path : ""));
+
+    trace("\xfe Checking Config...");
+    if (!EXIST(CNFGFILE.view())) {
+        trace("\xfe CONFIG.DAT not found. You must run CONFIG.EXE first");
+        HALTNODE(255);
+    }
+    trace("\xfe Reading Config...");
+    {
+        RecordFile<CONFIGREC> f(CNFGFILE.str(), OpenMode::Read);
+        if (!f.is_open())
+            HALTNODE(255);
+        auto* rec = new CONFIGREC{};
+        if (!f.read(*rec)) {  // shorter than one record
+            delete rec;
+            HALTNODE(255);
+        }
+        CNF = rec;
+    }
+
+    trace("\xfe Checking Strings...");
+    std::string strings = host_path(CNF->DATADIR.view()) + "strings.dat";
+    if (!EXIST(strings)) {
+        local_line("\xfe " + CNF->DATADIR.str() + "STRINGS.DAT was not found");
+        local_line("  You must run CONFIG.EXE first");
+        HALTNODE(255);
+    }
+    trace("\xfe Reading Strings...");
+    {
+        RecordFile<STRINGREC> f(strings, OpenMode::Read);
+        if (!f.is_open() || !f.read(*MYSTR))
+            HALTNODE(255);
+    }
+
+    // Step 10: the users module prepares its list here (created with its
+    // first users when missing, its index rebuilt otherwise).
+    if (prepare_users_list)
+        prepare_users_list();
+
+    CURMENUFILE = CNF->STARTUPMENU.view();
+    PREVMENUFILE = CNF->STARTUPMENU.view();
+    NODE = CNF->NODENUMBER;
+    LOADSTATS();
+
+    std::string batch = host_path(CNF->SYSDIR.view()) + "BATCH.LST";
+    if (EXIST(batch))
+        unlink(batch.c_str());
+
+    OUTTARGET = 2;
+    LOCALLOGIN = false;
+}
+
+void HALTNODE(int code)
+{
+    // Statistics that were never loaded are not saved: a halt during start-up
+    // must not overwrite the board's counters with zeros.
+    if (stats_loaded())
+        SAVESTATS();
+    std::int32_t now = NOW();
+    WRITELOG("\xfe Corvantis:PRO Run:Halted(" + std::to_string(code) + ") * " + TIMESTR(now) + " " + DATESTR(now));
+    WRITELOG("\xfe Dispose: Config");
+    delete UREC;
+    UREC = nullptr;
+    WRITELOG("\xfe Dispose: User Records");
+    delete MYSTR;
+    MYSTR = nullptr;
+    WRITELOG("\xfe Dispose: Strings");
+    CONATTR = 7;
+    exit_now(code);
+}
+
+void runtime_error_exit(int code) { exit_now(code); }
+
+void exit_now(int code)
+{
+    console_close();
+    std::exit(code);
+}

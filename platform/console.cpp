@@ -1,0 +1,336 @@
+#include "platform/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/charset.h"
+
+std::uint8_t CONATTR = 7;
+
+namespace {
+
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 7;
+};
+
+enum class Backend { None, Terminal, Capture };
+
+struct ConsoleState {
+    Backend backend = Backend::None;
+    bool utf8 = false;
+    bool tty_out = false;
+    bool raw = false;
+    termios saved{};
+    int term_rows = 0;
+
+    Cell cells[CON_ROWS][CON_COLS];
+    int col = 1, row = 1;  // model cursor
+
+    // What we believe the terminal shows: its cursor and rendition. -1 when
+    // unknown (after raw bytes we cannot follow).
+    int tcol = -1, trow = -1;
+    int tattr = -1;
+
+    std::string out;       // pending bytes for the terminal
+    std::string captured;  // capture backend: bytes drawn so far
+};
+
+ConsoleState S;
+
+// PC colour number to ANSI colour digit.
+constexpr int ansi_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void emit(std::string_view b) { S.out.append(b); }
+
+void sync_attr(std::uint8_t a)
+{
+    if (S.tattr == a)
+        return;
+    std::string seq = "\x1b[0";
+    if (a & 0x08)
+        seq += ";1";
+    if (a & 0x80)
+        seq += ";5";
+    seq += ";3";
+    seq += static_cast<char>('0' + ansi_digit[a & 7]);
+    seq += ";4";
+    seq += static_cast<char>('0' + ansi_digit[(a >> 4) & 7]);
+    seq += 'm';
+    emit(seq);
+    S.tattr = a;
+}
+
+void sync_cursor()
+{
+    if (S.tcol == S.col && S.trow == S.row)
+        return;
+    if (S.trow == S.row && S.tcol > 0 && S.col == 1) {
+        emit("\r");
+    } else {
+        emit("\x1b[" + std::to_string(S.row) + ";" + std::to_string(S.col) + "H");
+    }
+    S.tcol = S.col;
+    S.trow = S.row;
+}
+
+void scroll_model()
+{
+    std::memmove(&S.cells[0], &S.cells[1], sizeof(Cell) * CON_COLS * (CON_ROWS - 1));
+    for (auto& c : S.cells[CON_ROWS - 1])
+        c = Cell{' ', CONATTR};
+}
+
+// Moves both the model and the terminal one row down (column kept), scrolling
+// at the bottom row.
+void line_feed()
+{
+    if (S.row == CON_ROWS) {
+        scroll_model();
+        // The new bottom row is filled in the current background, as the
+        // terminal does with its current rendition.
+        sync_attr(CONATTR);
+    } else {
+        ++S.row;
+    }
+
+    if (S.trow > 0) {
+        emit("\n");
+        if (S.trow < CON_ROWS)
+            ++S.trow;
+    }
+}
+
+void put_glyph(std::uint8_t c)
+{
+    Cell& cell = S.cells[S.row - 1][S.col - 1];
+    cell.ch = c;
+    cell.attr = CONATTR;
+    sync_cursor();
+    sync_attr(CONATTR);
+    if (S.utf8) {
+        if (c >= 32 && c < 127)
+            S.out += static_cast<char>(c);
+        else
+            append_utf8(S.out, cp437_to_unicode(c));
+    } else {
+        // A CP437 terminal takes the byte itself, but the few control bytes
+        // that would change its state are shown as a space.
+        bool unsafe = c == 0 || c == 7 || c == 8 || c == 10 || c == 13 || c == 14 || c == 15 ||
+                      c == 24 || c == 26 || c == 27 || c == 127 || c == 0x9b;
+        S.out += unsafe ? ' ' : static_cast<char>(c);
+    }
+    if (S.col < CON_COLS) {
+        ++S.col;
+        ++S.tcol;
+        return;
+    }
+    // Column 80: the PC screen moves to the next row at once; a modern terminal
+    // would defer the wrap, so say it explicitly.
+    S.col = 1;
+    emit("\r");
+    S.tcol = 1;
+    line_feed();
+}
+
+void write_out(const char* p, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t r = ::write(STDOUT_FILENO, p, n);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return;  // the caller's terminal is gone; nothing more to do
+        }
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+}
+
+void on_fatal_signal(int sig)
+{
+    console_close();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+}  // namespace
+
+void console_open()
+{
+    S = ConsoleState{};
+    S.backend = Backend::Terminal;
+    S.utf8 = terminal_wants_utf8();
+    S.tty_out = isatty(STDOUT_FILENO);
+    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &S.saved) == 0) {
+        termios t = S.saved;
+        t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        t.c_cflag |= CS8;
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0)
+            S.raw = true;
+    }
+    if (S.tty_out) {
+        winsize ws{};
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+            S.term_rows = ws.ws_row;
+        // A taller terminal scrolls at row 24 like the model.
+        if (S.term_rows > CON_ROWS)
+            emit("\x1b[1;" + std::to_string(CON_ROWS) + "r");
+    }
+    std::atexit([] { console_close(); });
+    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+        std::signal(sig, on_fatal_signal);
+}
+
+void console_open_capture(bool utf8)
+{
+    S = ConsoleState{};
+    S.backend = Backend::Capture;
+    S.utf8 = utf8;
+    CONATTR = 7;
+}
+
+void console_flush()
+{
+    if (S.out.empty())
+        return;
+    if (S.backend == Backend::Capture)
+        S.captured += S.out;
+    else if (S.backend == Backend::Terminal)
+        write_out(S.out.data(), S.out.size());
+    S.out.clear();
+}
+
+void console_close()
+{
+    if (S.backend == Backend::Terminal) {
+        emit("\x1b[0m");
+        if (S.term_rows > CON_ROWS)
+            emit("\x1b[r\x1b[" + std::to_string(CON_ROWS) + ";1H");
+        console_flush();
+        if (S.raw)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &S.saved);
+        S.raw = false;
+        S.term_rows = 0;
+    } else {
+        console_flush();
+    }
+}
+
+void con_putc(std::uint8_t c)
+{
+    switch (c) {
+    case 7: con_bell(); return;
+    case 8:
+        if (S.col > 1) {
+            --S.col;
+        }
+        return;
+    case 10: {
+        // The terminal's cursor must be in the model's column before the LF.
+        sync_cursor();
+        line_feed();
+        return;
+    }
+    case 13: S.col = 1; return;
+    default: put_glyph(c);
+    }
+}
+
+void con_write(std::string_view text)
+{
+    for (char ch : text)
+        con_putc(static_cast<std::uint8_t>(ch));
+}
+
+void con_newline()
+{
+    S.col = 1;
+    sync_cursor();
+    line_feed();
+}
+
+void con_raw_bytes(std::string_view bytes)
+{
+    emit(bytes);
+    S.tcol = S.trow = -1;
+    S.tattr = -1;
+}
+
+void con_bell() { emit("\a"); }
+
+void CONGOTO(int col, int row)
+{
+    if (col < 1 || col > CON_COLS || row < 1 || row > CON_ROWS)
+        return;
+    S.col = col;
+    S.row = row;
+}
+
+int CONCOL() { return S.col; }
+int CONROW() { return S.row; }
+
+void CONFORE(int c) { CONATTR = static_cast<std::uint8_t>((CONATTR & 0x70) | (c & 0x8F)); }
+void CONBACK(int c) { CONATTR = static_cast<std::uint8_t>((CONATTR & 0x8F) | ((c & 7) << 4)); }
+
+void CONCLEAR()
+{
+    for (auto& r : S.cells)
+        for (auto& c : r)
+            c = Cell{' ', CONATTR};
+    sync_attr(CONATTR);
+    emit("\x1b[H\x1b[2J");
+    S.col = S.row = 1;
+    S.tcol = S.trow = 1;
+}
+
+void CONCLREOL()
+{
+    for (int c = S.col; c <= CON_COLS; ++c)
+        S.cells[S.row - 1][c - 1] = Cell{' ', CONATTR};
+    sync_cursor();
+    sync_attr(CONATTR);
+    // Erasing to the end of the line would also clear past column 80 on a wide
+    // terminal, which is outside the board's screen anyway.
+    emit("\x1b[K");
+}
+
+void CONDELAY(int ms)
+{
+    console_flush();
+    if (S.backend == Backend::Capture || ms <= 0)
+        return;
+    timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+std::uint8_t con_char_at(int col, int row) { return S.cells[row - 1][col - 1].ch; }
+std::uint8_t con_attr_at(int col, int row) { return S.cells[row - 1][col - 1].attr; }
+
+std::string con_row_text(int row)
+{
+    std::string s;
+    for (const auto& c : S.cells[row - 1])
+        s += static_cast<char>(c.ch);
+    return s;
+}
+
+std::string console_take_captured()
+{
+    console_flush();
+    return std::exchange(S.captured, {});
+}

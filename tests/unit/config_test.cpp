@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/cnfgrec.h"
+#include "core/recfile.h"
+#include "core/stats.h"
+#include "core/vars.h"
+#include "tests/unit/temp_dir.h"
+
+namespace {
+
+std::string written_config(const std::string& dir, const std::string& sysdir)
+{
+    setup_config_in(sysdir);
+    std::string file = dir + "/config.dat";
+    EXPECT_TRUE(WRITECONFIG(file));
+    EXPECT_EQ(CNF, nullptr);
+    std::string bytes;
+    EXPECT_TRUE(read_whole_file(file, bytes));
+    return bytes;
+}
+
+std::string cstr_at(const std::string& b, std::size_t off) { return b.substr(off + 1, static_cast<unsigned char>(b[off])); }
+
+std::int16_t i16_at(const std::string& b, std::size_t off)
+{
+    std::int16_t v;
+    std::memcpy(&v, b.data() + off, 2);
+    return v;
+}
+
+}  // namespace
+
+TEST(Config, WrittenDefaultsByteForByte)
+{
+    TempDir dir;
+    std::string b = written_config(dir.path(), "/bbs");
+    ASSERT_EQ(b.size(), 2588u);
+    EXPECT_EQ(b[0], 1);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(i16_at(b, 2318 + 2 * static_cast<std::size_t>(i)), 60) << i;
+    EXPECT_EQ(cstr_at(b, 264), "/bbs/");
+    EXPECT_EQ(cstr_at(b, 306), "/bbs/messages/");
+    EXPECT_EQ(cstr_at(b, 390), "/bbs/logs/");
+    EXPECT_EQ(cstr_at(b, 600), "/bbs/includes/");
+    EXPECT_EQ(cstr_at(b, 642), "dszxfer.log");
+    EXPECT_EQ(cstr_at(b, 684), "/bbs/data/");
+    EXPECT_EQ(cstr_at(b, 768), "/bbs/menudata/");
+    EXPECT_EQ(cstr_at(b, 810), "Corvantis");
+    EXPECT_EQ(cstr_at(b, 852), "Quill");
+    EXPECT_EQ(cstr_at(b, 1146), "ATZ|~~ATV1E1H0M0N1L1S0=1S1=1|");
+    EXPECT_EQ(static_cast<unsigned char>(b[1145]), 2);
+    EXPECT_EQ(static_cast<std::uint16_t>(i16_at(b, 1314)), 19200);
+    EXPECT_EQ(cstr_at(b, 1382), "6:00 pm");
+    EXPECT_EQ(b[1407], 1);
+    EXPECT_EQ(cstr_at(b, 1410), "1");
+    EXPECT_EQ(cstr_at(b, 1410 + 7 * 11), "8");
+    EXPECT_EQ(cstr_at(b, 1498 + 7 * 26), "Request Chat");
+    EXPECT_EQ(cstr_at(b, 1728), "startup");
+    EXPECT_EQ(cstr_at(b, 1894), "New User Application");
+    EXPECT_EQ(cstr_at(b, 1894 + 4 * 81), "Unused");
+    EXPECT_EQ(b[2300], 1);
+    EXPECT_EQ(b[2301], 0);
+    EXPECT_EQ(i16_at(b, 2306), 500);
+    EXPECT_EQ(i16_at(b, 2584), 25);
+    EXPECT_EQ(b[2586], 1);
+    // The padding bytes are written as zeros.
+    for (std::size_t pad : {1, 83, 165, 261, 305, 1103, 1313, 1409, 1727, 2305, 2581})
+        EXPECT_EQ(b[pad], 0) << pad;
+}
+
+TEST(Config, DirectoryDefaults)
+{
+    TempDir dir;
+    std::string root = written_config(dir.path(), "/");
+    EXPECT_EQ(cstr_at(root, 264), "/");
+    EXPECT_EQ(cstr_at(root, 306), "/messages/");
+
+    // A 38-character directory: SYSDIR takes 39, MSGDIR is cut at 40.
+    std::string long_dir = "/" + std::string(37, 'd');
+    ASSERT_EQ(long_dir.size(), 38u);
+    std::string b = written_config(dir.path(), long_dir);
+    EXPECT_EQ(cstr_at(b, 264), long_dir + "/");
+    EXPECT_EQ(cstr_at(b, 306), long_dir + "/m");
+}
+
+TEST(Config, ReadconfigRefusesAShortFile)
+{
+    TempDir dir;
+    std::string file = dir.path() + "/config.dat";
+    std::string half(1000, '\0');
+    ASSERT_TRUE(write_file_replacing(file, half.data(), half.size()));
+    CNF = nullptr;
+    EXPECT_FALSE(READCONFIG(file));
+    EXPECT_EQ(CNF, nullptr);
+    EXPECT_FALSE(READCONFIG(dir.path() + "/missing.dat"));
+
+    setup_config_in("/bbs");
+    ASSERT_TRUE(WRITECONFIG(file));
+    ASSERT_TRUE(READCONFIG(file));
+    EXPECT_EQ(CNF->SYSDIR.view(), "/bbs/");
+    delete CNF;
+    CNF = nullptr;
+}
+
+TEST(Stats, CreatedWhenMissingThenKept)
+{
+    TempDir dir;
+    setup_config_in(dir.path());
+    std::filesystem::create_directories(CNF->DATADIR.str());
+    std::string file = CNF->DATADIR.str() + "STATUS.DAT";
+    SYSSTATS.TOTALCALLS = 99;  // whatever was in memory before
+    LOADSTATS();
+    EXPECT_TRUE(stats_loaded());
+    EXPECT_EQ(SYSSTATS.TOTALCALLS, 0);
+    EXPECT_NE(SYSSTATS.FIRSTDAY, 0);
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(file, bytes));
+    EXPECT_EQ(bytes.size(), sizeof(STATUSREC));
+
+    for (int i = 0; i < 10; ++i) {
+        ++SYSSTATS.TOTALCALLS;
+        ++SYSSTATS.CALLSTODAY;
+        SAVESTATS();
+        STATUSREC on_disk{};
+        RecordFile<STATUSREC> f(file, OpenMode::Read);
+        ASSERT_TRUE(f.read(on_disk));
+        EXPECT_EQ(on_disk.TOTALCALLS, i + 1);
+        EXPECT_EQ(f.count(), 1);
+    }
+    SYSSTATS = STATUSREC{};
+    LOADSTATS();
+    EXPECT_EQ(SYSSTATS.CALLSTODAY, 10);
+    delete CNF;
+    CNF = nullptr;
+}
+
+TEST(RecFile, CountSeekReadWriteTruncate)
+{
+    TempDir dir;
+    std::string file = dir.path() + "/nodes.dat";
+    RecordFile<NODEREC> f(file, OpenMode::Create);
+    ASSERT_TRUE(f.is_open());
+    for (int i = 0; i < 3; ++i) {
+        NODEREC n{};
+        n.WHO = "node" + std::to_string(i);
+        ASSERT_TRUE(f.append(n));
+    }
+    EXPECT_EQ(f.count(), 3);
+    NODEREC n{};
+    ASSERT_TRUE(f.read_at(1, n));
+    EXPECT_EQ(n.WHO.view(), "node1");
+    EXPECT_EQ(f.pos(), 2);
+    EXPECT_FALSE(f.read_at(3, n));
+    EXPECT_EQ(f.error(), 100);
+    EXPECT_EQ(n.WHO.view(), "node1");  // untouched by the failed read
+    ASSERT_TRUE(f.truncate(2));
+    EXPECT_EQ(f.count(), 2);
+    f.close();
+
+    // A torn tail (half a record) is not counted and not read.
+    {
+        std::string bytes;
+        ASSERT_TRUE(read_whole_file(file, bytes));
+        bytes.append(50, 'x');
+        ASSERT_TRUE(write_file_replacing(file, bytes.data(), bytes.size()));
+    }
+    RecordFile<NODEREC> g(file, OpenMode::Read);
+    EXPECT_EQ(g.count(), 2);
+    EXPECT_FALSE(g.read_at(2, n));
+
+    RecordFile<NODEREC> missing(dir.path() + "/none.dat", OpenMode::Read);
+    EXPECT_FALSE(missing.is_open());
+    EXPECT_EQ(missing.error(), 2);
+    EXPECT_FALSE(missing.read(n));
+    EXPECT_EQ(missing.error(), 103);
+}
