@@ -20,7 +20,8 @@ struct CStr {
     void assign(std::string_view s)
     {
         std::size_t n = std::min<std::size_t>(s.size(), N);
-        std::memcpy(data, s.data(), n);
+        if (n > 0)
+            std::memcpy(data, s.data(), n);
         std::memset(data + n, 0, N - n);
         len = static_cast<std::uint8_t>(n);
     }

@@ -114,8 +114,8 @@ TEST(Stats, CreatedWhenMissingThenKept)
     SYSSTATS.TOTALCALLS = 99;  // whatever was in memory before
     LOADSTATS();
     EXPECT_TRUE(stats_loaded());
-    EXPECT_EQ(SYSSTATS.TOTALCALLS, 0);
-    EXPECT_NE(SYSSTATS.FIRSTDAY, 0);
+    EXPECT_EQ(+SYSSTATS.TOTALCALLS, 0);
+    EXPECT_NE(+SYSSTATS.FIRSTDAY, 0);
     std::string bytes;
     ASSERT_TRUE(read_whole_file(file, bytes));
     EXPECT_EQ(bytes.size(), sizeof(STATUSREC));
@@ -127,12 +127,12 @@ TEST(Stats, CreatedWhenMissingThenKept)
         STATUSREC on_disk{};
         RecordFile<STATUSREC> f(file, OpenMode::Read);
         ASSERT_TRUE(f.read(on_disk));
-        EXPECT_EQ(on_disk.TOTALCALLS, i + 1);
+        EXPECT_EQ(+on_disk.TOTALCALLS, i + 1);
         EXPECT_EQ(f.count(), 1);
     }
     SYSSTATS = STATUSREC{};
     LOADSTATS();
-    EXPECT_EQ(SYSSTATS.CALLSTODAY, 10);
+    EXPECT_EQ(+SYSSTATS.CALLSTODAY, 10);
     delete CNF;
     CNF = nullptr;
 }

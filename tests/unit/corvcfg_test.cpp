@@ -1,0 +1,182 @@
+// The board tool through the real program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/cnfgrec.h"
+#include "core/records.h"
+#include "tests/unit/board_fixture.h"
+
+namespace {
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+}  // namespace
+
+using Corvcfg = BoardTest;
+
+TEST_F(Corvcfg, InitMakesACompleteBoard)
+{
+    for (const char* d : {"data", "logs", "menus", "menudata", "messages", "uploads", "doors", "work", "includes",
+                          "swap", "filemail"})
+        EXPECT_TRUE(std::filesystem::is_directory(file(d))) << d;
+    RecordFile<CONFIGREC> cf(file("config.dat"), OpenMode::Read);
+    CONFIGREC c{};
+    ASSERT_TRUE(cf.read(c));
+    EXPECT_EQ(cf.count(), 1);
+    EXPECT_EQ(c.SYSDIR.str(), board() + "/");
+    EXPECT_EQ(c.DATADIR.str(), board() + "/data/");
+
+    RecordFile<STRINGREC> sf(file("data/strings.dat"), OpenMode::Read);
+    STRINGREC s{};
+    ASSERT_TRUE(sf.read(s));
+    for (std::size_t i = 0; i < NAMED_STRINGS; ++i)
+        EXPECT_FALSE(s.field(i).empty()) << "string " << i + 1 << " is empty";
+
+    // A second init never overwrites the board.
+    ProcessResult again = run_program("corvcfg", {"init", board()});
+    EXPECT_NE(again.code, 0);
+    EXPECT_TRUE(has(again.out, "already exists"));
+}
+
+TEST_F(Corvcfg, InitRefusesAPathTooLongForTheRecord)
+{
+    ProcessResult r = run_program("corvcfg", {"init", "/tmp/" + std::string(40, 'x')});
+    EXPECT_NE(r.code, 0);
+    EXPECT_TRUE(has(r.out, "too long"));
+}
+
+TEST_F(Corvcfg, ConfigSetAndShow)
+{
+    ProcessResult r = run_program("corvcfg", {"-d", board(), "config", "set", "FULLSYSNAME", "The Rusty Anchor"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = run_program("corvcfg", {"-d", board(), "config", "set", "usertime[5]", "90"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    r = run_program("corvcfg", {"-d", board(), "config", "set", "MSGDIR", board() + "/msgs/"});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    r = run_program("corvcfg", {"-d", board(), "config", "show"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(has(r.out, "FULLSYSNAME          = \"The Rusty Anchor\"\n"));
+    EXPECT_TRUE(has(r.out, "USERTIME[5]          = 90\n"));
+    EXPECT_TRUE(has(r.out, "USERTIME[6]          = 60\n"));
+    EXPECT_TRUE(has(r.out, "NODENUMBER           = 1\n"));
+    EXPECT_TRUE(has(r.out, "USETHEWALL           = true\n"));
+    EXPECT_FALSE(has(r.out, "Quill"));  // passwords are not shown unless asked for
+    EXPECT_FALSE(has(r.out, "PAD"));
+    r = run_program("corvcfg", {"-d", board(), "config", "show", "--reveal"});
+    EXPECT_TRUE(has(r.out, "SYSOPPW              = \"Quill\"\n"));
+
+    RecordFile<CONFIGREC> cf(file("config.dat"), OpenMode::Read);
+    CONFIGREC c{};
+    ASSERT_TRUE(cf.read(c));
+    EXPECT_EQ(c.FULLSYSNAME.view(), "The Rusty Anchor");
+    EXPECT_EQ(+c.USERTIME[4], 90);
+    EXPECT_EQ(c.MSGDIR.str(), board() + "/msgs/");
+}
+
+TEST_F(Corvcfg, ConfigSetRefusesBadInputAndChangesNothing)
+{
+    std::string before;
+    ASSERT_TRUE(read_whole_file(file("config.dat"), before));
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"NOSUCHFIELD", "1"}, "no configuration field"},
+        {{"NODENUMBER", "256"}, "0 to 255"},
+        {{"NODENUMBER", "-1"}, "0 to 255"},
+        {{"NODENUMBER", "two"}, "0 to 255"},
+        {{"SYSOPLVL", "40000"}, "-32768 to 32767"},
+        {{"DEFBAUDRATE", "70000"}, "0 to 65535"},
+        {{"USETHEWALL", "maybe"}, "true or false"},
+        {{"STARTUPMENU", "waytoolongname"}, "at most 8"},
+        {{"MSGDIR", "/bbs/messages"}, "must end with \"/\""},
+        {{"FULLSYSNAME", "snow \xe2\x98\x83 man"}, "code page 437"},
+        {{"USERTIME", "5"}, "list of 100"},
+        {{"USERTIME[101]", "5"}, "list of 100"},
+        {{"NODENUMBER[1]", "5"}, "not a list"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-d", board(), "config", "set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = run_program("corvcfg", args);
+        EXPECT_EQ(r.code, 1) << c.args[0];
+        EXPECT_TRUE(has(r.out, c.says)) << c.args[0] << ": " << r.out;
+    }
+    std::string after;
+    ASSERT_TRUE(read_whole_file(file("config.dat"), after));
+    EXPECT_EQ(before, after);
+
+    ProcessResult none = run_program("corvcfg", {"-d", tmp_path(), "config", "show"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(has(none.out, "no board here"));
+}
+
+TEST_F(Corvcfg, StringsRoundTrip)
+{
+    std::string original;
+    ASSERT_TRUE(read_whole_file(file("data/strings.dat"), original));
+    ProcessResult dump = run_program("corvcfg", {"-d", board(), "strings", "dump"});
+    ASSERT_EQ(dump.code, 0);
+    std::string src = file("work/lang.toml");
+    // Put some awkward bytes into the source: an escape, quotes, line drawing.
+    std::string text = dump.out;
+    auto pos = text.find("MSGSYS = ");
+    ASSERT_NE(pos, std::string::npos);
+    text.replace(pos, text.find('\n', pos) - pos, "MSGSYS = \"\\u001B[1m \\\"q\\\" \xe2\x95\x94\xe2\x95\x90\"");
+    text += "RESERVED200 = \"kept\"\n";
+    ASSERT_TRUE(write_file_replacing(src, text.data(), text.size()));
+    ASSERT_EQ(run_program("corvcfg", {"-d", board(), "strings", "compile", src}).code, 0);
+
+    RecordFile<STRINGREC> sf(file("data/strings.dat"), OpenMode::Read);
+    STRINGREC s{};
+    ASSERT_TRUE(sf.read(s));
+    EXPECT_EQ(s.MSGSYS.view(), "\x1b[1m \"q\" \xc9\xcd");
+    EXPECT_EQ(s.field(199).view(), "kept");
+    sf.close();
+
+    // Dump and compile again: the same bytes.
+    std::string first;
+    ASSERT_TRUE(read_whole_file(file("data/strings.dat"), first));
+    ProcessResult again = run_program("corvcfg", {"-d", board(), "strings", "dump", "1"});
+    ASSERT_TRUE(write_file_replacing(src, again.out.data(), again.out.size()));
+    ASSERT_EQ(run_program("corvcfg", {"-d", board(), "strings", "compile", src}).code, 0);
+    std::string second;
+    ASSERT_TRUE(read_whole_file(file("data/strings.dat"), second));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second.size(), 23328u);
+}
+
+TEST_F(Corvcfg, StringsCompileRefusesBadSources)
+{
+    std::string before;
+    ASSERT_TRUE(read_whole_file(file("data/strings.dat"), before));
+    ProcessResult dump = run_program("corvcfg", {"-d", board(), "strings", "dump"});
+    struct Case {
+        std::string edit_from, edit_to;
+        const char* says;
+    } cases[] = {
+        {"MSGSYS = ", "NOTASTRING = \"x\"\nMSGSYS = ", "unknown string name 'NOTASTRING'"},
+        {"MSGSYS = ", "MSGSYSX = ", "missing string MSGSYS"},
+        {"MSGSYS = \"", "MSGSYS = \"" + std::string(81, 'y'), "at most 80"},
+        {"MSGSYS = ", "MSGSYS = 5\n#", "must be a quoted text"},
+        {"MSGSYS = \"", "MSGSYS = \"\xe2\x98\x83", "code page 437"},
+        {"MSGSYS = ", "MSGSYS = = ", "lang.toml:"},
+    };
+    for (const auto& c : cases) {
+        std::string text = dump.out;
+        auto pos = text.find(c.edit_from);
+        ASSERT_NE(pos, std::string::npos);
+        text.replace(pos, c.edit_from.size(), c.edit_to);
+        std::string src = file("work/lang.toml");
+        ASSERT_TRUE(write_file_replacing(src, text.data(), text.size()));
+        ProcessResult r = run_program("corvcfg", {"-d", board(), "strings", "compile", src});
+        EXPECT_EQ(r.code, 1) << c.says;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
+        EXPECT_TRUE(has(r.out, "lang.toml")) << r.out;
+    }
+    std::string after;
+    ASSERT_TRUE(read_whole_file(file("data/strings.dat"), after));
+    EXPECT_EQ(before, after);
+}
