@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/charset.h"
+#include "platform/keys.h"
 
 std::uint8_t CONATTR = 7;
 
@@ -191,7 +192,9 @@ void console_open()
             emit("\x1b[1;" + std::to_string(CON_ROWS) + "r");
     }
     std::atexit([] { console_close(); });
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
+    // SIGHUP is not fatal: the key wait notices it and ends the session.
+    keys_open(false, S.utf8);
+    for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
         std::signal(sig, on_fatal_signal);
 }
 
@@ -201,6 +204,7 @@ void console_open_capture(bool utf8)
     S.backend = Backend::Capture;
     S.utf8 = utf8;
     CONATTR = 7;
+    keys_open(true, utf8);
 }
 
 void console_flush()

@@ -1,0 +1,68 @@
+// Key input: what the caller's terminal sends, turned into the keys of a PC
+// keyboard (see CONREADKEY in platform/console.h).
+//
+// The decoding is a plain value, KeyDecoder, that knows nothing of file
+// descriptors or clocks: bytes go in with the time they were read, keys come
+// out. keys.cpp wraps it around stdin with ppoll(2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class KeyDecoder {
+public:
+    // How long a lone Esc waits for the rest of a sequence. Terminals write a
+    // whole sequence at once, so even over a network it arrives in one piece;
+    // a person cannot type Esc and another key this fast.
+    static constexpr int esc_wait_ms = 50;
+    // Longest escape sequence kept; longer ones are skipped to their end.
+    static constexpr std::size_t max_sequence = 32;
+
+    explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
+
+    // Bytes read from the terminal at now_ms. Bytes that are there when we
+    // look count as having arrived together, however long ago the previous
+    // read was.
+    void feed(std::string_view bytes, std::int64_t now_ms);
+    // Nothing more was there at now_ms: a half sequence whose wait has run out
+    // is settled (a lone Esc becomes key 27, anything else is dropped).
+    void tick(std::int64_t now_ms);
+    // No more bytes will ever come: settle a half sequence now.
+    void finish();
+
+    bool has_key() const { return pos_ < keys_.size(); }
+    // The next key byte; 0 when there is none.
+    std::uint8_t next_key();
+    // Bytes of a sequence are held that are not a key yet.
+    bool pending() const { return state_ != State::Ground; }
+    // When tick settles the held bytes.
+    std::int64_t deadline() const { return last_ms_ + esc_wait_ms; }
+
+private:
+    enum class State { Ground, Esc, EscInter, Csi, CsiSkip, LinuxFn, Ss3, Utf8 };
+
+    void put(std::uint8_t b);
+    void ground(std::uint8_t b);
+    void key(std::uint8_t b) { keys_ += static_cast<char>(b); }
+    void special(std::uint8_t scan);
+    void csi_final(std::uint8_t final);
+    void ss3_final(std::uint8_t final);
+    void utf8_done();
+
+    bool utf8_;
+    State state_ = State::Ground;
+    std::string seq_;  // parameter and intermediate bytes of the sequence
+    char32_t cp_ = 0;  // UTF-8 character being put together
+    int need_ = 0;     // continuation bytes still to come
+    int len_ = 0;      // its full length
+    bool after_cr_ = false;
+    std::int64_t last_ms_ = 0;
+    std::string keys_;  // decoded, in PC form
+    std::size_t pos_ = 0;
+};
+
+// Called by console_open (capture false) and console_open_capture (true):
+// forgets keys and half sequences of an earlier session and, for a terminal,
+// catches SIGHUP so that a key wait ends through the hang-up path.
+void keys_open(bool capture, bool utf8);
