@@ -6,6 +6,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "term/output.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ void init_modules()
 {
     console_open();  // the platform run-time and terminal
     init_vars();     // CNFGFILE := "config.dat"
+    init_output();   // the low-level screen and the output channel
 }
 
 // The session proper: the menu loop from CURMENUFILE. It never returns; every

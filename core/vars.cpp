@@ -40,3 +40,9 @@ void init_vars()
     CNFGFILE = "config.dat";
     CURUFILE = "users";
 }
+
+const USERREC& user_record()
+{
+    static const USERREC nobody{};
+    return UREC ? *UREC : nobody;
+}

@@ -44,5 +44,9 @@ extern bool NEWMENULOADED;
 extern bool DEBUGMODE;
 extern std::uint8_t CURSTAT;
 
+// The current user's record, or a blank one when the session has none yet
+// (tools that show screens outside a session).
+const USERREC& user_record();
+
 // VARS initialisation: CNFGFILE := "config.dat".
 void init_vars();

@@ -209,6 +209,10 @@ void console_open_capture(bool utf8)
 
 void console_flush()
 {
+    // The caller's cursor stands where the model's does whenever we stop
+    // writing (a key wait, a delay): fields and bars rely on it.
+    if (S.backend != Backend::None && S.tcol > 0)
+        sync_cursor();
     if (S.out.empty())
         return;
     if (S.backend == Backend::Capture)
@@ -267,14 +271,18 @@ void con_newline()
     line_feed();
 }
 
-void con_raw_bytes(std::string_view bytes)
+void con_raw_bytes(std::string_view bytes, bool terminal_unchanged)
 {
     emit(bytes);
+    if (terminal_unchanged)
+        return;
     S.tcol = S.trow = -1;
     S.tattr = -1;
 }
 
 void con_bell() { emit("\a"); }
+void con_formfeed() { CONCLEAR(); }
+bool console_is_capture() { return S.backend == Backend::Capture; }
 
 void CONGOTO(int col, int row)
 {

@@ -38,10 +38,13 @@ void con_putc(std::uint8_t c);
 // Line end: column 1 of the next row, scrolling at the bottom.
 void con_newline();
 // Bytes for the caller's terminal itself, past the model (the codes of
-// emulations other than ANSI). The model does not change.
-void con_raw_bytes(std::string_view bytes);
+// emulations other than ANSI). The model does not change. Unless told the
+// bytes leave the terminal as it was, the console stops trusting its idea of
+// the terminal's cursor and colour and sends them afresh next time.
+void con_raw_bytes(std::string_view bytes, bool terminal_unchanged = false);
 // The bell and form-feed actions of the ANSI interpreter.
 void con_bell();
+void con_formfeed();
 
 void CONGOTO(int col, int row);  // ignored outside the screen
 int CONCOL();
@@ -59,6 +62,7 @@ std::string con_row_text(int row);  // 80 CP437 bytes
 
 // Capture backend: what has been drawn since the last take.
 std::string console_take_captured();
+bool console_is_capture();
 
 // Keys (platform/keys.cpp). CONREADKEY flushes the output, waits for a key
 // and returns one byte: special keys come as 0 followed, on the next call, by

@@ -16,6 +16,10 @@
 #include "core/gensubs.h"
 #include "core/recfile.h"
 #include "core/records.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/output.h"
+#include "term/pipes.h"
 #include "tools/corvcfg/config_fields.h"
 #include "tools/corvcfg/strings_source.h"
 
@@ -46,6 +50,8 @@ void usage()
         "  config set FIELD VALUE       change one field (FIELD[i] for a list)\n"
         "  strings compile SRC.toml...  write data/strings.dat, one language per file\n"
         "  strings dump [N]             print language N (default 1) as source\n"
+        "  show [--7bit] FILE           show a display file (ANSI and pipe codes) here,\n"
+        "                               as a caller with an ANSI terminal sees it\n"
         "\n"
         "  -d BOARD   the board's directory (holding config.dat); default: here\n"
         "  --source DIR   the readable board sources (default: the shipped board/)\n",
@@ -249,6 +255,59 @@ int cmd_strings(const std::vector<std::string>& args)
     return 2;
 }
 
+// Shows a display file through the node's own console and output channel, so
+// the SysOp sees exactly what a caller would. The board's configuration, when
+// there is one, fills in codes such as |SY.
+int cmd_show(const std::vector<std::string>& args)
+{
+    bool seven_bit = false;
+    std::string path;
+    for (const auto& a : args) {
+        if (a == "--7bit")
+            seven_bit = true;
+        else if (path.empty())
+            path = a;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (path.empty()) {
+        usage();
+        return 2;
+    }
+    std::string data;
+    if (!read_whole_file(path, data))
+        return fail(path + " cannot be read");
+    std::string err;
+    if (EXIST(config_path()))
+        load_config(err);
+    UREC = new USERREC{};
+    MYSTR = new STRINGREC{};
+    if (CNF) {
+        RecordFile<STRINGREC> sf(host_path(CNF->DATADIR.view()) + "strings.dat", OpenMode::Read);
+        if (sf.is_open())
+            sf.read(*MYSTR);
+    }
+    console_open();
+    EMULATION = 1;
+    EIGHTBIT = !seven_bit;
+    OUTTARGET = 2;
+    init_output();
+    CONATTR = 7;
+    CONCLEAR();
+    // The file is shown under the name given; display files of the board are
+    // looked up in lower case, so a preview of an upper-case name warns.
+    std::string shown = host_path(path);
+    std::size_t slash = shown.rfind('/');
+    std::string base = shown.substr(slash == std::string::npos ? 0 : slash + 1);
+    show_display_text(data);
+    console_close();
+    if (base != LOWERSTR(base))
+        std::fprintf(stderr, "corvcfg: note: the board opens display files by their lower-case names\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -282,6 +341,8 @@ int main(int argc, char** argv)
         return cmd_config(rest);
     if (verb == "strings")
         return cmd_strings(rest);
+    if (verb == "show")
+        return cmd_show(rest);
     usage();
     return 2;
 }

@@ -1,0 +1,266 @@
+#include "term/input.h"
+
+#include "core/gensubs.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/output.h"
+#include "term/pipes.h"
+
+namespace {
+
+const USERREC& user() { return user_record(); }
+
+char upper(std::uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); }
+
+void time_left_warning()
+{
+    if (TIMELEFT < 6)
+        PIPEOUT2LN(STRR(user().TIMELEFT) + " mins left!");
+}
+
+// The echo of a masked character. An empty PWSTRING must still never show
+// what was typed, so it echoes stars.
+char mask_char(int pos)
+{
+    std::string_view pw = CNF ? CNF->PWSTRING.view() : std::string_view();
+    if (pw.empty())
+        return '*';
+    return pw[static_cast<std::size_t>(pos - 1) % pw.size()];
+}
+
+int mask_len()
+{
+    std::size_t n = CNF ? CNF->PWSTRING.size() : 0;
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+}  // namespace
+
+bool KEYWAITING() { return CONKEYWAITING(); }
+
+std::uint8_t WAITKEY() { return CONREADKEY(); }
+
+std::string LINEINPUT(int maxlen)
+{
+    if (maxlen > 80)
+        maxlen = 80;
+    std::string text;
+    bool slash = false;
+    int echo = 0;
+    std::uint8_t last = 0;
+    for (;;) {
+        std::uint8_t k = CONREADKEY();
+        // A special key: its NUL is nothing, its scan code counts as the key.
+        if (k == 0)
+            k = CONREADKEY();
+        last = k;
+        if (!slash && k == '/')
+            slash = true;
+        bool hot_end = user().MENUTYPE == 1 && !slash && !DOTS && USEHOTKEY;
+        if (k == 13) {
+            OUTLN("");
+            break;
+        }
+        if (k == 8) {
+            if (!text.empty()) {
+                OUTSTR("\b \b");
+                text.pop_back();
+                echo = echo <= 1 ? mask_len() : echo - 1;
+            }
+        } else if (k >= 32) {
+            // A character past the maximum is ignored, echo and all.
+            if (static_cast<int>(text.size()) < maxlen) {
+                text += static_cast<char>(k);
+                echo = echo >= mask_len() ? 1 : echo + 1;
+                if (DOTS)
+                    con_putc(static_cast<std::uint8_t>(mask_char(echo)));
+                else
+                    OUTSTR(std::string(1, static_cast<char>(k)));
+            }
+        }
+        if (hot_end)
+            break;
+    }
+    if (user().MENUTYPE == 1 && last != 13)
+        OUTLN("");
+    return text;
+}
+
+std::string PROMPTLINE(std::string_view prompt, int maxlen, bool hotkeys)
+{
+    USEHOTKEY = hotkeys;
+    time_left_warning();
+    PIPEOUT("|PR" + std::string(prompt.substr(0, 80)));
+    SETCOLOR(user().INPUTCOLOR);
+    std::string answer = LINEINPUT(maxlen);
+    SETCOLOR(user().REGULARCOLOR);
+    return answer;
+}
+
+std::string PROMPTFIELD(std::string_view prompt, int maxlen)
+{
+    time_left_warning();
+    if ((EMULATION >= 1 && EMULATION <= 4) || EMULATION == 9) {
+        PIPEOUT("|PR" + std::string(prompt));
+        std::string s(INPUT.view());
+        FIELDEDIT(s, CONCOL(), CONROW(), maxlen);
+        INPUT = s;
+    } else {
+        INPUT = PROMPTLINE(prompt, maxlen, false);
+    }
+    return INPUT.str();
+}
+
+std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
+{
+    if (n < 1)
+        n = 1;
+    if (static_cast<int>(s.size()) > n)
+        s.resize(static_cast<std::size_t>(n));
+    bool insert = true;
+    MOVETO(x, y);
+    SETCOLOR(user().CMDCOLOR);
+    OUTSTR(s);
+    if (static_cast<int>(s.size()) < n)
+        OUTSTR(std::string(static_cast<std::size_t>(n) - s.size(), ' '));
+    int p = static_cast<int>(s.size()) + 1;
+    auto rest_from = [&](int pos) {
+        if (pos <= static_cast<int>(s.size()))
+            OUTSTR(std::string_view(s).substr(static_cast<std::size_t>(pos - 1)));
+    };
+    std::uint8_t result = 0;
+    while (result == 0) {
+        if (p < 1)
+            p = 1;
+        if (p > n)
+            p = n;
+        MOVETO(x + p - 1, y);
+        std::uint8_t k = WAITKEY();
+        int len = static_cast<int>(s.size());
+        if (k == 0) {
+            switch (upper(WAITKEY())) {
+            case 'G': p = 1; break;
+            case 'K': --p; break;
+            case 'M': ++p; break;
+            case 'O': p = len + 1; break;
+            case 'S':
+                if (p <= len)
+                    s.erase(static_cast<std::size_t>(p - 1), 1);
+                rest_from(p);
+                OUTSTR(" ");
+                break;
+            case 'R': insert = !insert; break;
+            default: break;
+            }
+            continue;
+        }
+        switch (k) {
+        case 1: p = 1; break;
+        case 19: --p; break;
+        case 4: ++p; break;
+        case 26: p = len + 1; break;
+        case 22: insert = !insert; break;
+        case 8:
+            if (p > 1) {
+                --p;
+                if (p <= len)
+                    s.erase(static_cast<std::size_t>(p - 1), 1);
+                MOVETO(x + p - 1, y);
+                rest_from(p);
+                OUTSTR(" ");
+            }
+            break;
+        case 25:
+            s.clear();
+            p = 1;
+            MOVETO(x, y);
+            OUTSTR(std::string(static_cast<std::size_t>(n), ' '));
+            break;
+        case 27: {
+            WAITKEY();
+            std::uint8_t second = WAITKEY();
+            if (second == 'C')
+                ++p;
+            else if (second == 'D')
+                --p;
+            break;
+        }
+        case 13:
+        case 17: result = k; break;
+        default:
+            if (len >= n)
+                break;
+            // Past the end of the text the gap fills with spaces.
+            if (p > len + 1)
+                s.append(static_cast<std::size_t>(p - 1 - len), ' ');
+            if (insert) {
+                s.insert(s.begin() + (p - 1), static_cast<char>(k));
+                rest_from(p);
+            } else {
+                OUTSTR(std::string(1, static_cast<char>(k)));
+                if (p <= static_cast<int>(s.size()))
+                    s[static_cast<std::size_t>(p - 1)] = static_cast<char>(k);
+                else
+                    s += static_cast<char>(k);
+            }
+            ++p;
+            break;
+        }
+    }
+    SETCOLOR(user().INPUTCOLOR);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    CLEARFIELD(x, y, n);
+    PIPEOUT2(s);
+    return result;
+}
+
+bool YESNO(std::string_view question, bool yes_by_default)
+{
+    bool yes = yes_by_default;
+    PIPEOUT(std::string(question) + " ");
+    if (EMULATION == 0) {
+        OUTSTR(yes ? "(Y/n): " : "(y/N): ");
+        std::uint8_t k = WAITKEY();
+        if (k == 'Y' || k == 'y')
+            yes = true;
+        else if (k == 'N' || k == 'n')
+            yes = false;
+        else if (k != 13)
+            return yes;  // any other key: the default, silently
+        OUTLN(yes ? "Yes" : "No");
+        return yes;
+    }
+    auto draw = [&] {
+        SETCOLOR(yes ? user().CMDCOLOR : user().REGULARCOLOR);
+        OUTSTR(" Yes ");
+        SETCOLOR(yes ? user().REGULARCOLOR : user().CMDCOLOR);
+        OUTSTR(" No ");
+        OUTSTR("\x1b[9D");
+    };
+    draw();
+    for (;;) {
+        std::uint8_t k = WAITKEY();
+        if (k == 0)
+            k = WAITKEY();
+        char u = upper(k);
+        bool turn = (u == 'Y' && !yes) || (u == 'N' && yes) || u == '4' || u == '6' || u == 27 || u == 'K' ||
+                    u == 'M' || u == ' ';
+        if (turn) {
+            yes = !yes;
+            draw();
+        }
+        if (k == 13 || u == 'Y' || u == 'N')
+            break;
+    }
+    SETCOLOR(user().REGULARCOLOR);
+    OUTLN("");
+    return yes;
+}
+
+void CLEARFIELD(int col, int row, int width)
+{
+    MOVETO(col, row);
+    OUTSTR(std::string(static_cast<std::size_t>(width > 0 ? width : 0), ' '));
+    OUTSTR(std::string(static_cast<std::size_t>(width > 0 ? width : 0), '\b'));
+}

@@ -1,0 +1,299 @@
+#include "term/lightbar.h"
+
+#include <string>
+
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/pipes.h"
+
+namespace {
+
+const USERREC& user() { return user_record(); }
+
+char upper(std::uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); }
+
+struct Bar {
+    MENUBARREC& r;
+    int cur, prev;
+
+    int count() const { return r.NUMCHOICES; }
+    void next()
+    {
+        prev = cur;
+        cur = cur >= count() ? 1 : cur + 1;
+    }
+    void back()
+    {
+        prev = cur;
+        cur = cur <= 1 ? count() : cur - 1;
+    }
+    void select(int i)
+    {
+        prev = cur;
+        cur = i;
+    }
+    // 1-based index of k among the choices' keys, 0 when none.
+    int choice_of(char k) const
+    {
+        std::string_view keys = r.KEYCMDS.view();
+        for (int i = 0; i < count() && i < static_cast<int>(keys.size()); ++i)
+            if (keys[static_cast<std::size_t>(i)] == k)
+                return i + 1;
+        return 0;
+    }
+    bool is_command(char k) const { return k != 0 && r.KEYCMDS.view().find(k) != std::string_view::npos; }
+    char key_of_current() const
+    {
+        std::string_view keys = r.KEYCMDS.view();
+        return cur >= 1 && cur <= static_cast<int>(keys.size()) ? keys[static_cast<std::size_t>(cur - 1)] : '\0';
+    }
+};
+
+// One choice of the prompt-line bar, its hot character in light cyan.
+void draw_choice(const MENUBARREC& r, int i)
+{
+    std::string_view text = r.CHOICE[i - 1].view();
+    std::size_t hot = r.HIGHCHR[i - 1];
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (k == hot) {
+            SETCOLOR(user().STATCOLOR);
+            SETCOLOR(11);
+            OUTSTR(text.substr(k, 1));
+            SETCOLOR(user().REGULARCOLOR);
+        } else {
+            OUTSTR(text.substr(k, 1));
+        }
+    }
+}
+
+char lightbar_text(MENUBARREC& r)
+{
+    OUTLN(r.MENUNAME.view());
+    for (int i = 1; i <= r.NUMCHOICES; ++i) {
+        std::string_view text = r.CHOICE[i - 1].view();
+        std::size_t hot = r.HIGHCHR[i - 1];
+        std::string shown;
+        for (std::size_t k = 1; k < text.size(); ++k) {
+            shown += text[k];
+            if (k == hot)
+                shown += ')';
+        }
+        OUTSTR(shown);
+    }
+    int def = r.DEFCHOICE >= 1 && r.DEFCHOICE <= r.NUMCHOICES ? r.DEFCHOICE : 1;
+    std::string_view dtext = r.NUMCHOICES > 0 ? r.CHOICE[def - 1].view() : std::string_view();
+    char d = dtext.size() >= 2 ? upper(static_cast<std::uint8_t>(dtext[1])) : ' ';
+    std::string answer = PROMPTLINE(std::string("[") + d + "]:", 1, user().MENUTYPE == 1);
+    return answer.empty() ? d : upper(static_cast<std::uint8_t>(answer[0]));
+}
+
+}  // namespace
+
+char LIGHTBAR(MENUBARREC& r)
+{
+    if (r.NUMCHOICES > MAXCHOICES)
+        r.NUMCHOICES = MAXCHOICES;
+    if (EMULATION == 0)
+        return lightbar_text(r);
+    if (r.NUMCHOICES == 0)
+        return '\0';
+    int def = r.DEFCHOICE >= 1 && r.DEFCHOICE <= r.NUMCHOICES ? r.DEFCHOICE : 1;
+    Bar b{r, def, def};
+
+    r.BARX = static_cast<std::uint8_t>(CONCOL());
+    r.BARY = static_cast<std::uint8_t>(CONROW());
+    SETCOLOR(user().REGULARCOLOR);
+    OUTSTR(r.MENUNAME.view());
+    CLEARLINE();
+    OUTLN("");
+    SETCOLOR(user().MISCCOLOR);
+    OUTSTR("\xb3");
+    SETCOLOR(user().REGULARCOLOR);
+    for (int i = 1; i <= r.NUMCHOICES; ++i) {
+        r.MENUX[i - 1] = static_cast<std::uint8_t>(CONCOL());
+        r.MENUY[i - 1] = static_cast<std::uint8_t>(CONROW());
+        draw_choice(r, i);
+    }
+    SETCOLOR(user().MISCCOLOR);
+    OUTSTR("\xb3");
+    SETCOLOR(user().REGULARCOLOR);
+
+    auto highlight = [&] {
+        MOVETO(r.MENUX[b.prev - 1], r.MENUY[b.prev - 1]);
+        SETCOLOR(user().REGULARCOLOR);
+        draw_choice(r, b.prev);
+        MOVETO(r.MENUX[b.cur - 1], r.MENUY[b.cur - 1]);
+        SETCOLOR(user().CMDCOLOR);
+        OUTSTR(r.CHOICE[b.cur - 1].view());
+    };
+    highlight();
+    char result = 0;
+    do {
+        std::uint8_t k = WAITKEY();
+        bool moved = false;
+        result = 0;
+        if (k == 0) {
+            std::uint8_t s = WAITKEY();
+            if (s == 'H' || s == 'M')
+                b.next();
+            else if (s == 'K' || s == 'P')
+                b.back();
+            moved = true;
+        } else if (k == 8) {
+            b.back();
+            moved = true;
+        } else if (k == ' ') {
+            b.next();
+            moved = true;
+        } else if (k == 27) {
+            WAITKEY();
+            char s = upper(WAITKEY());
+            if (s == 'A' || s == 'D')
+                b.back();
+            else if (s == 'B' || s == 'C')
+                b.next();
+            moved = true;
+        } else {
+            char u = upper(k);
+            if (u != '?')
+                if (int i = b.choice_of(u))
+                    b.select(i);
+            result = k == 13 ? b.key_of_current() : u;
+        }
+        if (moved || b.is_command(result))
+            highlight();
+    } while (!b.is_command(result));
+
+    SETCOLOR(user().REGULARCOLOR);
+    MOVETO(r.BARX, r.BARY);
+    OUTLN("\x1b[K");
+    OUTSTR("\x1b[K");
+    MOVETO(r.BARX, r.BARY);
+    return result;
+}
+
+void parse_lightbar(std::string_view text, int start_col, MENUBARREC& r, BarColours& colours)
+{
+    r = MENUBARREC{};
+    r.DEFCHOICE = 1;
+    std::string keys;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == ';')
+            continue;
+        // Lines beyond the 25th have no place in the record.
+        if (r.NUMCHOICES >= MAXCHOICES)
+            break;
+        line = line.substr(0, 80);
+        std::string_view f[8];
+        std::size_t start = 0;
+        for (int i = 0; i < 8; ++i) {
+            std::size_t comma = i < 7 ? line.find(',', start) : std::string_view::npos;
+            if (start > line.size()) {
+                f[i] = {};
+                continue;
+            }
+            f[i] = line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+            start = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+        }
+        int n = r.NUMCHOICES;  // 0-based index of this choice
+        int col;
+        if (!f[0].empty() && f[0][0] == '*')
+            col = n == 0 ? start_col : r.MENUX[n - 1] + static_cast<int>(r.CHOICE[n - 1].size());
+        else
+            col = VALU(f[0]);
+        r.MENUX[n] = static_cast<std::uint8_t>(col);
+        r.MENUY[n] = static_cast<std::uint8_t>(VALU(f[1]));
+        colours.high_fg = VALU(f[2]);
+        colours.high_bg = VALU(f[3]);
+        colours.norm_fg = VALU(f[4]);
+        colours.norm_bg = VALU(f[5]);
+        keys += f[6].empty() ? ' ' : f[6][0];
+        r.CHOICE[n] = " " + std::string(f[7]) + " ";
+        r.NUMCHOICES = static_cast<std::uint8_t>(n + 1);
+    }
+    r.KEYCMDS = keys;
+}
+
+char BARMENU(std::string_view filename)
+{
+    MENUBARREC r{};
+    r.DEFCHOICE = 1;
+    std::string data;
+    std::string name = LOWERSTR(filename);
+    bool found = CNF && name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
+                 read_whole_file(host_path(CNF->MENUDATADIR.view()) + name, data);
+    if (!found) {
+        SETCOLOR(12);
+        OUTLN(".BAR or .XY File: File Not Found.");
+        SETCOLOR(7);
+        CONDELAY(2000);
+        return '\0';
+    }
+    BarColours c;
+    parse_lightbar(data, CONCOL(), r, c);
+    if (r.NUMCHOICES == 0)
+        return '\0';
+    Bar b{r, 1, 1};
+    SETCOLORS(c.norm_fg, c.norm_bg);
+    for (int i = 1; i <= r.NUMCHOICES; ++i) {
+        MOVETO(r.MENUX[i - 1], r.MENUY[i - 1]);
+        PIPEOUT(r.CHOICE[i - 1].view());
+    }
+    auto highlight = [&] {
+        MOVETO(r.MENUX[b.prev - 1], r.MENUY[b.prev - 1]);
+        SETCOLORS(c.norm_fg, c.norm_bg);
+        PIPEOUT(r.CHOICE[b.prev - 1].view());
+        MOVETO(r.MENUX[b.cur - 1], r.MENUY[b.cur - 1]);
+        SETCOLORS(c.high_fg, c.high_bg);
+        PIPEOUT(r.CHOICE[b.cur - 1].view());
+    };
+    highlight();
+    char result = 0;
+    do {
+        std::uint8_t k = WAITKEY();
+        bool moved = false;
+        result = 0;
+        if (k == 0) {
+            std::uint8_t s = WAITKEY();
+            if (s == 'H' || s == 'K')
+                b.back();
+            else if (s == 'M' || s == 'P')
+                b.next();
+            moved = true;
+        } else if (k == 8) {
+            b.back();
+            moved = true;
+        } else if (k == ' ') {
+            b.next();
+            moved = true;
+        } else if (k == 27) {
+            WAITKEY();
+            char s = upper(WAITKEY());
+            if (s == 'A' || s == 'D')
+                b.back();
+            else if (s == 'B' || s == 'C')
+                b.next();
+            moved = true;
+        } else {
+            char u = upper(k);
+            if (int i = b.choice_of(u))
+                b.select(i);
+            result = k == 13 ? b.key_of_current() : u;
+        }
+        if (moved || b.is_command(result))
+            highlight();
+    } while (!b.is_command(result));
+    SETCOLOR(user().REGULARCOLOR);
+    return b.key_of_current();
+}

@@ -1,0 +1,25 @@
+// Lightbar menus: a bar of choices moved with the arrow keys, confirmed with
+// Enter or chosen by a key.
+#pragma once
+
+#include <string_view>
+
+#include "core/records.h"
+
+// The prompt-line bar at the cursor (a line of text and a one-key prompt for
+// callers without an emulation). Returns a character of KEYCMDS, or for a
+// None caller whatever was typed.
+char LIGHTBAR(MENUBARREC& bar);
+
+// The full-screen bar described by a lightbar file in MENUDATADIR. Returns a
+// character of KEYCMDS, or 0 when the file is missing or holds no choice:
+// the caller then asks in plain text instead, so no key is ever returned
+// that the caller did not choose.
+char BARMENU(std::string_view filename);
+
+// Reads a lightbar file's text into bar (choices, keys, positions) and the
+// last line's colours; start_col is the column a leading "*" stands for.
+struct BarColours {
+    int high_fg = 15, high_bg = 1, norm_fg = 7, norm_bg = 0;
+};
+void parse_lightbar(std::string_view text, int start_col, MENUBARREC& bar, BarColours& colours);

@@ -1,0 +1,469 @@
+#include "term/output.h"
+
+#include <array>
+#include <utility>
+
+#include "core/startup.h"
+#include "core/vars.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr std::uint8_t ESC = 27;
+constexpr std::uint8_t CTRL_U = 21;
+
+int cur_colour = 0;
+
+// The 7-bit table: box-drawing and block bytes to their nearest plain-text look.
+const std::array<std::uint8_t, 256> seven_bit = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+    for (int b = 128; b <= 175; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b - 128);
+    for (int b : {176, 177, 178, 219})
+        t[static_cast<std::size_t>(b)] = ':';
+    for (int b : {179, 180, 181, 182, 185, 186, 221, 222})
+        t[static_cast<std::size_t>(b)] = '|';
+    for (int b : {183, 184, 187, 188, 189, 190, 191, 192, 202, 212, 213, 217, 218})
+        t[static_cast<std::size_t>(b)] = '*';
+    for (int b : {193, 194, 197})
+        t[static_cast<std::size_t>(b)] = '+';
+    t[196] = '-';
+    t[205] = '=';
+    t[220] = '.';
+    t[223] = '\'';
+    return t;
+}();
+
+// PC colour number of each ANSI colour digit 0..7.
+constexpr std::uint8_t pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// ANSI colour digit of each PC colour number 0..7.
+constexpr char ansi_of_pc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// The ANSI interpreter.
+struct Interp {
+    enum State { Plain = 0, AfterEsc = 1, AfterBracket = 2, AfterSemicolon = 3, InNumber = 4 };
+    State state = Plain;
+    std::string params[5];
+    int count = 0;       // parameters begun
+    std::string raw;     // characters since the ESC, at most 10
+    int save_col = 1, save_row = 1;
+    bool bold = false, reverse = false;
+
+    void reset()
+    {
+        state = Plain;
+        for (auto& p : params)
+            p.clear();
+        count = 0;
+        raw.clear();
+    }
+};
+Interp I;
+
+void plain_char(std::uint8_t c)
+{
+    if (c == 7)
+        con_bell();
+    else if (c == 12)
+        con_formfeed();
+    else
+        con_putc(c);
+}
+
+void abort_sequence()
+{
+    std::string r = std::move(I.raw);
+    I.reset();
+    for (char ch : r)
+        plain_char(static_cast<std::uint8_t>(ch));
+}
+
+std::uint8_t swap_nibbles(std::uint8_t a) { return static_cast<std::uint8_t>((a << 4) | (a >> 4)); }
+
+void rendition(int p)
+{
+    if (I.reverse)
+        CONATTR = swap_nibbles(CONATTR);
+    if (p == 0) {
+        CONATTR = 7;
+        I.bold = false;
+        I.reverse = false;
+    } else if (p == 1 || p == 4) {
+        I.bold = true;
+    } else if (p == 5) {
+        CONATTR |= 0x80;
+    } else if (p == 7) {
+        I.reverse = true;
+    } else if (p == 8) {
+        CONATTR &= 0xF0;
+    } else if (p == 27) {
+        I.reverse = false;
+    } else if (p >= 30 && p <= 37) {
+        std::uint8_t fg = pc_of_ansi[p - 30];
+        if (I.bold)
+            fg |= 8;
+        CONATTR = static_cast<std::uint8_t>((CONATTR & 0xF0) | fg);
+    } else if (p >= 40 && p <= 47) {
+        CONATTR = static_cast<std::uint8_t>((CONATTR & 0x8F) | (pc_of_ansi[p - 40] << 4));
+    }
+    if (I.reverse) {
+        CONATTR = swap_nibbles(CONATTR);
+        CONATTR &= 0x7F;
+    }
+    if (I.bold)
+        CONATTR |= 0x08;
+}
+
+// Writes spaces in the current attribute from (c1,row) to (c2,row), keeping
+// the cursor; a clear that reaches column 80 uses the console's erase.
+void clear_span(int row, int c1, int c2)
+{
+    if (c1 > c2)
+        return;
+    CONGOTO(c1, row);
+    if (c2 >= CON_COLS) {
+        CONCLREOL();
+        return;
+    }
+    for (int c = c1; c <= c2; ++c)
+        con_putc(' ');
+}
+
+void carry_out(char final)
+{
+    auto param = [](int i, int dflt) {
+        if (i >= I.count || I.params[i].empty())
+            return dflt;
+        return std::stoi(I.params[i]);
+    };
+    bool first_missing = I.count == 0 || I.params[0].empty();
+    int n = param(0, 1);
+    int m = param(1, 1);
+    int col = CONCOL(), row = CONROW();
+    switch (final) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+        if (n == 0)
+            n = 1;
+        if (final == 'A')
+            CONGOTO(col, row - n < 1 ? 1 : row - n);
+        else if (final == 'B')
+            CONGOTO(col, row + n);
+        else if (final == 'C')
+            CONGOTO(col + n, row);
+        else
+            CONGOTO(col - n < 1 ? 1 : col - n, row);
+        break;
+    case 'H':
+    case 'f': CONGOTO(m, n); break;
+    case 'J':
+        if (first_missing)
+            n = 2;
+        if (n == 0) {
+            clear_span(row, col, CON_COLS);
+            for (int r = row + 1; r <= CON_ROWS; ++r)
+                clear_span(r, 1, CON_COLS);
+            CONGOTO(col, row);
+        } else if (n == 1) {
+            for (int r = 1; r < row; ++r)
+                clear_span(r, 1, CON_COLS);
+            clear_span(row, 1, col);
+            CONGOTO(col, row);
+        } else if (n == 2) {
+            CONCLEAR();
+        }
+        break;
+    case 'K':
+        if (first_missing)
+            n = 0;
+        if (n == 0)
+            clear_span(row, col, CON_COLS);
+        else if (n == 1)
+            clear_span(row, 1, col);
+        else if (n == 2)
+            clear_span(row, 1, CON_COLS);
+        CONGOTO(col, row);
+        break;
+    case 'm':
+    case 'l': {
+        int k = I.count == 0 ? 1 : I.count;
+        for (int i = 0; i < k; ++i)
+            rendition(param(i, 1));
+        break;
+    }
+    case 'n': break;
+    case 's':
+        I.save_col = col;
+        I.save_row = row;
+        break;
+    case 'u': CONGOTO(I.save_col, I.save_row); break;
+    default: abort_sequence(); return;
+    }
+    I.reset();
+}
+
+void interpret(std::uint8_t c)
+{
+    if (I.raw.size() < 10)
+        I.raw += static_cast<char>(c);
+    switch (I.state) {
+    case Interp::Plain:
+        I.raw.clear();
+        if (c == ESC)
+            I.state = Interp::AfterEsc;
+        else
+            plain_char(c);
+        return;
+    case Interp::AfterEsc:
+        if (c == '[')
+            I.state = Interp::AfterBracket;
+        else
+            abort_sequence();
+        return;
+    default:
+        if (c >= '0' && c <= '9') {
+            if (I.count == 0)
+                I.count = 1;
+            if (I.params[I.count - 1].size() < 5)
+                I.params[I.count - 1] += static_cast<char>(c);
+            I.state = Interp::InNumber;
+        } else if (c == '=' || c == '?') {
+            // ignored
+        } else if (c == ';') {
+            if (I.state == Interp::AfterSemicolon) {
+                abort_sequence();
+                return;
+            }
+            if (I.count == 0)
+                I.count = 1;
+            if (I.count == 5) {
+                abort_sequence();
+                return;
+            }
+            ++I.count;
+            I.state = Interp::AfterSemicolon;
+        } else {
+            carry_out(static_cast<char>(c));
+        }
+    }
+}
+
+bool remote_side() { return OUTTARGET == 1 || OUTTARGET == 2; }
+bool local_side() { return OUTTARGET == 0 || OUTTARGET == 2; }
+bool ansi_like() { return EMULATION >= 1 && EMULATION <= 4; }
+
+}  // namespace
+
+void init_output()
+{
+    ANSIMETHOD = 1;
+    cur_colour = 0;
+    reset_ansi_interpreter();
+}
+
+void reset_ansi_interpreter()
+{
+    I = Interp{};
+}
+
+int current_colour() { return cur_colour; }
+
+std::string to_7bit(std::string_view text)
+{
+    std::string r(text);
+    for (char& c : r)
+        c = static_cast<char>(seven_bit[static_cast<std::uint8_t>(c)]);
+    return r;
+}
+
+void out_byte(std::uint8_t c) { interpret(EIGHTBIT ? c : seven_bit[c]); }
+
+void OUTSTR(std::string_view text)
+{
+    for (char c : text)
+        out_byte(static_cast<std::uint8_t>(c));
+}
+
+void OUTLN(std::string_view text)
+{
+    OUTSTR(text);
+    con_newline();
+}
+
+void OUTRAW(std::string_view text)
+{
+    for (char c : text) {
+        if (c == ESC)
+            // Reaches the terminal uninterpreted; what follows it must reach
+            // the terminal right behind it, so nothing is re-sent in between.
+            con_raw_bytes(std::string_view(&c, 1), true);
+        else
+            con_putc(static_cast<std::uint8_t>(c));
+    }
+}
+
+void SETCOLOR(int attr)
+{
+    if (attr == 0) {
+        CONFORE(7);
+        CONBACK(0);
+    }
+    if (EMULATION == 0 || attr == 0 || attr == cur_colour)
+        return;
+    switch (EMULATION) {
+    case 1:
+    case 3:
+        CONATTR = static_cast<std::uint8_t>(attr);
+        cur_colour = attr;
+        break;
+    case 2:
+    case 4: {
+        cur_colour = attr;
+        int a = attr;
+        if ((a & 7) != 7)
+            a = 7;
+        std::string seq = "\x1b[0";
+        int bg = (a >> 4) & 7;
+        if (bg != 0) {
+            seq += ";4";
+            seq += ansi_of_pc[bg];
+        }
+        if (a & 0x08)
+            seq += ";1";
+        if (a & 0x80)
+            seq += ";5";
+        seq += "m";
+        OUTSTR(seq);
+        break;
+    }
+    case 9: {
+        CONATTR = static_cast<std::uint8_t>(attr);
+        cur_colour = attr;
+        int bg = (attr >> 4) & 7;
+        if (bg != 0) {
+            char seq[3] = {static_cast<char>(CTRL_U), 'a', static_cast<char>(bg)};
+            con_raw_bytes(std::string_view(seq, 3));
+        }
+        if ((attr & 7) != 0) {
+            char seq[3] = {static_cast<char>(CTRL_U), 'A', static_cast<char>(attr & 15)};
+            con_raw_bytes(std::string_view(seq, 3));
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void SETCOLORS(int fg, int bg)
+{
+    if (EMULATION == 0 || (fg | bg) == cur_colour)
+        return;
+    cur_colour = fg | bg;
+    CONFORE(fg);
+    CONBACK(bg);
+}
+
+void MOVETO(int col, int row)
+{
+    if (local_side())
+        CONGOTO(col, row);
+    if (!remote_side())
+        return;
+    if (EMULATION == 0) {
+        OUTSTR(std::string(static_cast<std::size_t>(col > 0 ? col : 0), ' '));
+        OUTSTR(std::string(static_cast<std::size_t>(row > 0 ? row : 0), '\n'));
+    } else if (ansi_like()) {
+        CONGOTO(col, row);
+    } else if (EMULATION == 9) {
+        char seq[4] = {static_cast<char>(CTRL_U), 'm', static_cast<char>(col), static_cast<char>(row)};
+        OUTSTR(std::string_view(seq, 4));
+    }
+}
+
+void OUTAT(int col, int row, std::string_view text)
+{
+    MOVETO(col, row);
+    OUTSTR(text);
+}
+
+void CLS()
+{
+    if (local_side())
+        CONCLEAR();
+    if (!remote_side())
+        return;
+    switch (EMULATION) {
+    case 0: con_raw_bytes("\f"); break;
+    case 1:
+    case 2:
+    case 3: CONCLEAR(); break;
+    case 4: con_raw_bytes("\x1b" "2J"); break;
+    case 9: con_raw_bytes("\x15" "C"); break;
+    default: break;
+    }
+}
+
+void CLEARLINE()
+{
+    if (local_side())
+        CONCLREOL();
+    if (!remote_side())
+        return;
+    switch (EMULATION) {
+    case 0:
+        for (int c = CONCOL(); c <= 78; ++c)
+            con_putc(' ');
+        break;
+    case 1:
+    case 2:
+    case 3: CONCLREOL(); break;
+    case 4: con_raw_bytes("\x1b" "K"); break;
+    case 9: con_raw_bytes("\x15" "e"); break;
+    default: break;
+    }
+}
+
+// The Tess terminal saves and restores with ESC 7 / ESC 8. Our interpreter
+// would show those as text, so the model keeps the position itself and the
+// terminal gets the real codes.
+void SAVECURSOR()
+{
+    if (EMULATION == 1 || EMULATION == 3) {
+        OUTSTR("\x1b[s");
+    } else if (EMULATION == 4) {
+        I.save_col = CONCOL();
+        I.save_row = CONROW();
+        con_raw_bytes("\x1b" "7");
+    }
+}
+
+void RESTORECURSOR()
+{
+    if (EMULATION == 1 || EMULATION == 3) {
+        OUTSTR("\x1b[u");
+    } else if (EMULATION == 4) {
+        con_raw_bytes("\x1b" "8");
+        CONGOTO(I.save_col, I.save_row);
+    }
+}
+
+void WARNLINE(std::string_view text, int seconds)
+{
+    std::uint8_t saved = CONATTR;
+    CONFORE(14);
+    con_write(text);
+    con_newline();
+    CONDELAY(seconds * 1000);
+    CONATTR = saved;
+}
+
+void HALTNODECLEAN(int code)
+{
+    SETCOLOR(7);
+    CONATTR = 7;
+    HALTNODE(code);
+}

@@ -1,0 +1,41 @@
+// The output channel: every character the caller sees passes through here.
+// Text is reduced to 7 bits unless the caller takes 8-bit graphics, then run
+// through the node's own ANSI interpreter, which carries out cursor and
+// colour sequences on the console and writes everything else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Module start: ANSIMETHOD := 1, interpreter reset, current colour 0.
+void init_output();
+
+void OUTSTR(std::string_view text);
+void OUTLN(std::string_view text);
+// Straight to the console: no 7-bit reduction, no ANSI interpretation.
+void OUTRAW(std::string_view text);
+void SETCOLOR(int attr);
+void SETCOLORS(int fg, int bg);
+void MOVETO(int col, int row);
+void OUTAT(int col, int row, std::string_view text);
+void CLS();
+void CLEARLINE();
+void SAVECURSOR();
+void RESTORECURSOR();
+// A warning in yellow on the local console for a few seconds.
+void WARNLINE(std::string_view text, int seconds);
+
+// Output colour 7 on both sides, then the halt path.
+[[noreturn]] void HALTNODECLEAN(int code);
+
+// One byte through the channel (7-bit reduction and the interpreter): the
+// display-file reader feeds files byte by byte.
+void out_byte(std::uint8_t c);
+
+// The attribute last set by SETCOLOR/SETCOLORS (0 at start).
+int current_colour();
+// The 7-bit form of a text (same length).
+std::string to_7bit(std::string_view text);
+// Back to plain text with nothing pending (state 0, flags off, saved cursor 1,1).
+void reset_ansi_interpreter();

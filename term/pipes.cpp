@@ -1,0 +1,431 @@
+#include "term/pipes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/output.h"
+
+namespace {
+
+// The code sets: which routine knows which code.
+enum Set : std::uint8_t {
+    FULL = 1,    // PIPEOUT
+    SECOND = 2,  // PIPEOUT2
+    FILE_ = 4,   // SHOWFILE
+    HDR = 8,     // header.ans
+};
+
+struct Ctx {
+    Set set;
+    TextFrom from;
+    std::string_view title;  // header.ans only
+};
+
+// Files being included right now, to stop a file that includes itself.
+std::vector<std::string> include_stack;
+constexpr std::size_t max_include_depth = 16;
+
+const USERREC& user() { return user_record(); }
+
+void num(long n) { OUTSTR(std::to_string(n)); }
+
+void users_count()
+{
+    if (!CNF)
+        return;
+    RecFile f(host_path(CNF->DATADIR.view()) + CURUFILE.str() + ".lst", sizeof(USERREC), OpenMode::Read);
+    num(f.is_open() ? f.count() - 1 : -1);
+}
+
+void include_file(std::string_view name12, bool from_netdir);
+
+void hit_a_key()
+{
+    std::string_view prompt = MYSTR ? MYSTR->HITAKEY.view() : std::string_view("Press a key");
+    PIPEOUT(prompt);
+    std::uint8_t k = CONREADKEY();
+    if (k == 0)
+        CONREADKEY();  // the scan code of a special key
+    MOVETO(CONCOL(), CONROW());
+    std::size_t n = static_cast<std::size_t>(VISIBLELENGTH(prompt));
+    con_write(std::string(n, '\b'));
+    con_write(std::string(n, ' '));
+    con_write(std::string(n, '\b'));
+}
+
+struct Code {
+    char a, b;
+    std::uint8_t sets;
+    void (*run)(const Ctx&);
+};
+
+// Codes in the order of the code table. Colours |01..|15 are handled apart.
+const Code codes[] = {
+    {'B', 'D', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR("7/27/99 2:44 pm"); }},
+    {'C', 'N', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR("64"); }},
+    {'V', 'R', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR("65"); }},
+    {'E', 'C', FULL | SECOND, [](const Ctx& c) { if (c.from == TextFrom::Board) OUTRAW("\x1b"); }},
+    {'U', 'N', FULL | SECOND | FILE_, [](const Ctx&) { num(UNUM); }},
+    {'U', 'H', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(user().HANDLE.view()); }},
+    {'H', 'A', HDR, [](const Ctx&) { OUTSTR(user().HANDLE.view()); }},
+    {'R', 'N', FULL | SECOND | FILE_, [](const Ctx&) { OUTSTR(user().REALNAME.view()); }},
+    {'A', 'G', FULL | SECOND | FILE_, [](const Ctx&) { num(UAGE(user().AGE.view())); }},
+    {'S', 'X', FULL | SECOND | FILE_, [](const Ctx&) { if (user().GENDER) OUTSTR(std::string(1, user().GENDER)); }},
+    {'N', 'C', FULL | SECOND | FILE_, [](const Ctx&) { num(user().NUMCALLS); }},
+    {'P', 'S', FULL | SECOND | FILE_, [](const Ctx&) { num(user().POSTS); }},
+    {'U', 'P', FULL | SECOND | FILE_, [](const Ctx&) { num(user().UPLOADS); }},
+    {'D', 'N', FULL | SECOND | FILE_, [](const Ctx&) { num(user().DOWNLOADS); }},
+    {'L', 'V', FULL | SECOND | FILE_, [](const Ctx&) { num(user().LVL); }},
+    {'A', 'F', FULL | SECOND | FILE_, [](const Ctx&) { OUTSTR(user().ACCESSFLAGS.view()); }},
+    {'F', 'P', FULL | SECOND | FILE_, [](const Ctx&) { num(user().FILEPTS); }},
+    {'N', 'O', FULL | SECOND | FILE_, [](const Ctx&) { OUTSTR(user().USERNOTE.view()); }},
+    {'U', 'K', FULL | SECOND | FILE_, [](const Ctx&) { num(user().UPK); }},
+    {'D', 'K', FULL | SECOND | FILE_, [](const Ctx&) { num(user().DOWNK); }},
+    {'T', 'B', FULL | SECOND | FILE_, [](const Ctx&) { num(user().TIMEBANK); }},
+    {'U', 'R', FULL | SECOND | FILE_, [](const Ctx&) { num(user().UP_DOWN_RATIO); }},
+    {'D', 'R', FULL | SECOND | FILE_, [](const Ctx&) { num(user().UP_DOWN_K_RATIO); }},
+    {'P', 'C', FULL | SECOND | FILE_, [](const Ctx&) { num(user().PCR); }},
+    {'T', 'L', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { num(user().TIMELEFT); }},
+    {'S', 'Y', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { if (CNF) OUTSTR(CNF->FULLSYSNAME.view()); }},
+    {'N', '#', FULL, [](const Ctx&) { num(NODE); }},
+    {'B', 'E', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR("\x07"); }},
+    {'C', 'L', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { CLS(); }},
+    {'B', 'A', FULL | SECOND | FILE_, [](const Ctx&) { num(BAUDRATE); }},
+    {'N', 'U', FULL | SECOND | FILE_, [](const Ctx&) { users_count(); }},
+    {'D', 'A', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(DATESTR(NOW())); }},
+    {'T', 'I', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(TIMESTR(NOW())); }},
+    {'R', 'E', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().REGULARCOLOR); }},
+    {'P', 'R', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().PROMPTCOLOR); }},
+    {'I', 'N', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().INPUTCOLOR); }},
+    {'B', 'X', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().BOXCOLOR); }},
+    {'S', 'T', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().STATCOLOR); }},
+    {'C', 'M', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().CMDCOLOR); }},
+    {'M', 'S', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().MISCCOLOR); }},
+    {'I', 'S', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().INSIDECOLOR); }},
+    {'M', 'B', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(CURMSGAREANAME.view()); }},
+    {'M', 'A', HDR, [](const Ctx&) { OUTSTR(CURFILEAREANAME.view()); }},
+    {'F', 'A', FULL | SECOND | FILE_, [](const Ctx&) { OUTSTR(CURFILEAREANAME.view()); }},
+    {'F', 'N', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { num(CURFILEAREA); }},
+    {'C', 'C', FULL | SECOND | FILE_, [](const Ctx&) { num(CURCONF); }},
+    {'C', 'R', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTLN(""); }},
+    {'H', 'K', FILE_, [](const Ctx&) { hit_a_key(); }},
+    {'H', 'D', HDR, [](const Ctx& c) { PIPEOUT(c.title); }},
+};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool colour_pair(char a, char b, int& colour)
+{
+    if (a < '0' || a > '9' || b < '0' || b > '9')
+        return false;
+    colour = (a - '0') * 10 + (b - '0');
+    return colour >= 1 && colour <= 15;
+}
+
+// Carries out the code a,b (already upper case) in the given set. Codes that
+// need more of the text (includes, |@@, |~) are handled by the callers.
+void run_code(char a, char b, const Ctx& ctx)
+{
+    int colour;
+    if (colour_pair(a, b, colour)) {
+        SETCOLOR(colour);
+        return;
+    }
+    if (a == '~') {
+        if (ctx.from == TextFrom::Board)
+            CONDELAY((b >= '0' && b <= '9' ? b - '0' : 0) * 1000);
+        return;
+    }
+    for (const Code& c : codes) {
+        if (c.a == a && c.b == b) {
+            if (c.sets & ctx.set)
+                c.run(ctx);
+            return;
+        }
+    }
+}
+
+// Is the pipe code at text[i] one that only changes the colour?
+bool is_colour_code(char a, char b)
+{
+    int colour;
+    if (colour_pair(a, b, colour))
+        return true;
+    static constexpr const char* names[] = {"RE", "PR", "IN", "BX", "ST", "CM", "MS", "IS"};
+    for (const char* n : names)
+        if (n[0] == a && n[1] == b)
+            return true;
+    return false;
+}
+
+void expand(std::string_view t, Set set, TextFrom from)
+{
+    Ctx ctx{set, from, {}};
+    std::size_t i = 0, run = 0;
+    auto flush = [&](std::size_t end) {
+        if (end > run)
+            OUTSTR(t.substr(run, end - run));
+    };
+    while (i < t.size()) {
+        char c = t[i];
+        if (c == '`') {
+            flush(i);
+            char k = i + 1 < t.size() ? t[i + 1] : '\0';
+            i += 2;
+            if (k >= '0' && k <= '9')
+                SETCOLOR(k - '0');
+            else if (k >= 'A' && k <= 'F')
+                SETCOLOR(10 + (k - 'A'));
+            run = std::min(i, t.size());
+            continue;
+        }
+        if (c != '|') {
+            ++i;
+            continue;
+        }
+        flush(i);
+        if (i + 2 >= t.size()) {  // a bar at the end consumes what is left
+            i = t.size();
+            run = i;
+            break;
+        }
+        char a = upper(t[i + 1]), b = upper(t[i + 2]);
+        i += 3;
+        if ((a == '%' && b == '%') || (a == '#' && b == '#')) {
+            std::string_view name = t.substr(i, 12);
+            i += name.size();
+            if (from == TextFrom::Board)
+                include_file(name, a == '%');
+        } else if (a == '@' && b == '@' && set == FULL) {
+            i = std::min(i + 16, t.size());
+        } else {
+            run_code(a, b, ctx);
+        }
+        run = i;
+    }
+    flush(t.size());
+}
+
+bool bad_include_name(std::string_view name)
+{
+    return name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+           name.find("..") != std::string_view::npos;
+}
+
+void include_file(std::string_view name12, bool from_netdir)
+{
+    std::string_view name = name12;
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    std::string path;
+    if (CNF && !bad_include_name(name))
+        path = host_path(from_netdir ? CNF->NETDIR.view() : CNF->MENUDIR.view()) + LOWERSTR(name);
+    std::string data;
+    if (path.empty() || !read_whole_file(path, data)) {
+        OUTLN("<include file not found>");
+        return;
+    }
+    // A file that includes itself (or a chain too deep) stops here quietly.
+    if (include_stack.size() >= max_include_depth ||
+        std::find(include_stack.begin(), include_stack.end(), path) != include_stack.end())
+        return;
+    include_stack.push_back(path);
+    std::string_view text = until_eof_mark(data);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t nl = text.find('\n', start);
+        std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (from_netdir)
+            PIPEOUT2LN(line);
+        else
+            PIPEOUT(line);
+        start = end + 1;
+    }
+    include_stack.pop_back();
+}
+
+// A colour sequence ESC [ digits/semicolons m at data[i]: its length, or 0.
+std::size_t sgr_length(std::string_view d, std::size_t i)
+{
+    if (i + 2 >= d.size() || d[i] != 27 || d[i + 1] != '[')
+        return 0;
+    std::size_t j = i + 2;
+    while (j < d.size() && ((d[j] >= '0' && d[j] <= '9') || d[j] == ';'))
+        ++j;
+    return (j < d.size() && d[j] == 'm') ? j - i + 1 : 0;
+}
+
+// Shows display-file text byte by byte. With the column-80 rule a line end is
+// written whenever the cursor reaches column 80; the file's own line end
+// right after such a break (colour changes may come between) then takes the
+// inserted one's place, so screens drawn 79 or 80 columns wide are not
+// double-spaced.
+void show_display(std::string_view d, Set set, bool column_rule, std::string_view title)
+{
+    Ctx ctx{set, TextFrom::Board, title};
+    bool just_broke = false;
+    std::size_t i = 0;
+    while (i < d.size()) {
+        char c = d[i];
+        if (just_broke) {
+            if (c == '\r') {
+                i += (i + 1 < d.size() && d[i + 1] == '\n') ? 2 : 1;
+                just_broke = false;
+                continue;
+            }
+            if (c == '\n') {
+                ++i;
+                just_broke = false;
+                continue;
+            }
+            if (std::size_t n = sgr_length(d, i)) {
+                for (std::size_t k = 0; k < n; ++k)
+                    out_byte(static_cast<std::uint8_t>(d[i + k]));
+                i += n;
+                continue;
+            }
+            if (c == '|' && i + 2 < d.size() && is_colour_code(upper(d[i + 1]), upper(d[i + 2]))) {
+                run_code(upper(d[i + 1]), upper(d[i + 2]), ctx);
+                i += 3;
+                continue;
+            }
+            just_broke = false;
+        }
+        if (c == '|') {
+            char a = i + 1 < d.size() ? upper(d[i + 1]) : '\0';
+            char b = i + 2 < d.size() ? upper(d[i + 2]) : '\0';
+            i += 3;
+            if (set == HDR && a == 'R' && b == 'P') {
+                if (i < d.size()) {
+                    std::string rep(static_cast<std::size_t>(VISIBLELENGTH(title)), d[i]);
+                    OUTSTR(rep);
+                    ++i;
+                }
+            } else if (a && b) {
+                run_code(a, b, ctx);
+            }
+        } else {
+            out_byte(static_cast<std::uint8_t>(c));
+            ++i;
+        }
+        if (column_rule && CONCOL() == 80) {
+            con_newline();
+            just_broke = true;
+        }
+    }
+}
+
+}  // namespace
+
+std::string_view until_eof_mark(std::string_view data)
+{
+    std::size_t z = data.find('\x1a');
+    return z == std::string_view::npos ? data : data.substr(0, z);
+}
+
+void PIPEOUT(std::string_view text, TextFrom from) { expand(text, FULL, from); }
+
+void PIPEOUTLN(std::string_view text, TextFrom from)
+{
+    PIPEOUT(text, from);
+    OUTLN("");
+}
+
+void PIPEOUT2(std::string_view text, TextFrom from) { expand(text, SECOND, from); }
+
+void PIPEOUT2LN(std::string_view text, TextFrom from)
+{
+    PIPEOUT2(text, from);
+    OUTLN("");
+}
+
+void SHOWFILE(std::string_view path)
+{
+    std::string p = host_path(path);
+    std::size_t slash = p.rfind('/');
+    std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    p = p.substr(0, from) + LOWERSTR(p.substr(from));
+    std::string data;
+    if (!read_whole_file(p, data))
+        return;
+    show_display_text(data);
+}
+
+void show_display_text(std::string_view data) { show_display(until_eof_mark(data), FILE_, true, {}); }
+
+void HEADER(std::string_view title)
+{
+    if (EMULATION == 0) {
+        OUTLN(title);
+        return;
+    }
+    if (CNF) {
+        std::string path = host_path(CNF->MENUDIR.view()) + "header.ans";
+        std::string data;
+        if (EXIST(path)) {
+            if (read_whole_file(path, data))
+                show_display(until_eof_mark(data), HDR, false, title);
+            return;
+        }
+    }
+    CLS();
+    const std::string L2 = std::to_string(title.size() + 2), L4 = std::to_string(title.size() + 4),
+                      L6 = std::to_string(title.size() + 6), L12 = std::to_string(title.size() + 12);
+    OUTSTR("\x1b[40m\x1b[2J\x1b[2;1H\x1b[22C\x1b[0;34m\xdc\x1b[" + L6 + "C\xdc\x1b[3;1H\x1b[17C\xdc  \xdc\x1b[s");
+    OUTSTR("\x1b[u\x1b[1;44m\xdc\x1b[46m\xdf\x1b[44m\xdc\x1b[37;40m\xdd\x1b[" + L2 +
+           "C\xde\x1b[34;44m\xdc\x1b[46m\xdf\x1b[44m\xdc\x1b[0;34m\xdc  \xdc");
+    OUTSTR("\x1b[4;1H\x1b[15C\xdc\x1b[1;44m\xdc\x1b[46m\xdf\x1b[44m\xdc\xdc\x1b[46m\xdf\x1b[36m\xdc\xdf\xdc"
+           "\x1b[37;40m\xdd ");
+    PIPEOUT(title);
+    OUTSTR(" \xde\x1b[s\x1b[28C");
+    OUTSTR("\x1b[u\x1b[36;46m\xdc\xdf\xdc\x1b[34m\xdf\x1b[44m\xdc\xdc\x1b[46m\xdf\x1b[44m\xdc\x1b[0;34m\xdc"
+           "\x1b[5;1H\x1b[14C\xdf\x1b[1;44m\xdf\x1b[40m\x1b[s");
+    OUTSTR("\x1b[u\x1b[46m\xdc\x1b[36m\xdf\xdc\xdc\xdf\x1b[34m\xdc\x1b[44m\xdf\x1b[46m\xdc\x1b[37;40m\xdd\x1b[" + L2 +
+           "C\xde\x1b[34;46m\xdc\x1b[44m\xdf\x1b[40m\x1b[s");
+    OUTSTR("\x1b[u\x1b[46m\xdc\x1b[36m\xdf\xdc\xdc\xdf\x1b[34m\xdc\x1b[44m\xdf\x1b[0;34m\xdf\x1b[6;1H\x1b[16C\xdf"
+           "\x1b[1;44m\xdf\x1b[46m\xdc\xdc\x1b[40m\x1b[s");
+    OUTSTR("\x1b[u\x1b[44m\xdf\x1b[0;34m\xdf \xdf\x1b[" + L4 + "C\xdf \xdf\x1b[1;44m\xdf\x1b[46m\xdc\xdc\x1b[44m\xdf"
+           "\x1b[0;34m\xdf\x1b[7;1H\x1b[18C\xdf\xdf");
+    OUTSTR("\x1b[" + L12 + "C\xdf\xdf\r\r");
+    OUTSTR("\x1b[0;0m");
+}
+
+int VISIBLELENGTH(std::string_view text)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '|') {
+            i += 3;
+        } else {
+            ++n;
+            ++i;
+        }
+    }
+    return n;
+}
+
+void PADOUT(std::string_view text, int width)
+{
+    OUTSTR(text);
+    int len = static_cast<int>(text.size());
+    if (len < width)
+        OUTSTR(std::string(static_cast<std::size_t>(width - len), ' '));
+}
+
+std::string PADTEXT(std::string_view text, int width)
+{
+    std::string r(text.substr(0, 80));
+    if (width > 80)
+        width = 80;
+    while (static_cast<int>(r.size()) < width)
+        r += ' ';
+    return r;
+}

@@ -1,0 +1,335 @@
+// Line input, fields, yes/no and lightbars, driven by keys on the capture console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace std::string_literals;
+
+#include "core/cnfgrec.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/input.h"
+#include "term/lightbar.h"
+#include "term/output.h"
+#include "tests/unit/temp_dir.h"
+
+namespace {
+
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console_open_capture();
+        EMULATION = 1;
+        EIGHTBIT = true;
+        OUTTARGET = 2;
+        init_output();
+        setup_config_in(dir_.path());
+        UREC = new USERREC{};
+        UREC->REGULARCOLOR = 7;
+        UREC->CMDCOLOR = 0x1F;
+        UREC->INPUTCOLOR = 11;
+        UREC->STATCOLOR = 3;
+        UREC->MISCCOLOR = 8;
+        DOTS = false;
+        USEHOTKEY = false;
+        TIMELEFT = 60;
+        INPUT.clear();
+    }
+    void TearDown() override
+    {
+        console_close();
+        delete UREC;
+        UREC = nullptr;
+        delete CNF;
+        CNF = nullptr;
+        DOTS = false;
+    }
+    static std::string line(int r)
+    {
+        std::string s = con_row_text(r);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    static void type(std::string_view keys) { console_push_keys(keys); }
+
+    TempDir dir_;
+};
+
+MENUBARREC bar(std::initializer_list<const char*> choices, const char* keys, int def = 1)
+{
+    MENUBARREC r{};
+    r.MENUNAME = "File - (?/Help)";
+    for (const char* c : choices) {
+        r.CHOICE[r.NUMCHOICES] = c;
+        r.HIGHCHR[r.NUMCHOICES] = 1;
+        ++r.NUMCHOICES;
+    }
+    r.KEYCMDS = keys;
+    r.DEFCHOICE = static_cast<std::uint8_t>(def);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(Input, HotKeysAndTheSlash)
+{
+    UREC->MENUTYPE = 1;
+    type("m");
+    EXPECT_EQ(PROMPTLINE("Command: ", 10, true), "m");
+    EXPECT_EQ(CONROW(), 2);  // a line end follows the single key
+    type("/g\r");
+    EXPECT_EQ(PROMPTLINE("Command: ", 10, true), "/g");
+    // Without hot keys allowed, a line is typed.
+    type("ab\r");
+    EXPECT_EQ(PROMPTLINE("Command: ", 10, false), "ab");
+}
+
+TEST_F(Input, MaskedEchoCyclesThroughPwstring)
+{
+    CNF->PWSTRING = "XYZ";
+    DOTS = true;
+    type("secre\bt\r");
+    EXPECT_EQ(LINEINPUT(20), "secrt");
+    EXPECT_EQ(line(1), "XYZXY");
+    CNF->PWSTRING = "";
+    CONCLEAR();
+    type("pw\r");
+    EXPECT_EQ(LINEINPUT(20), "pw");
+    EXPECT_EQ(line(1), "**");  // never the typed characters
+}
+
+TEST_F(Input, LineinputLimitsBackspaceAndSpecialKeys)
+{
+    type("\babcdef\r");
+    EXPECT_EQ(LINEINPUT(5), "abcde");
+    EXPECT_EQ(line(1), "abcde");
+    CONCLEAR();
+    type("x\0Ky\r"s);
+    EXPECT_EQ(LINEINPUT(10), "xKy");
+    CONCLEAR();
+    type("a\x03\x09" "b\r");  // control bytes are ignored
+    EXPECT_EQ(LINEINPUT(10), "ab");
+}
+
+TEST_F(Input, TimeLeftWarning)
+{
+    TIMELEFT = 5;
+    UREC->TIMELEFT = 4;
+    type("\r");
+    PROMPTLINE("Go: ", 5, false);
+    EXPECT_EQ(line(1), "4 mins left!");
+    EXPECT_EQ(line(2), "Go:");
+}
+
+TEST_F(Input, FieldeditKeys)
+{
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string keys;
+        std::string result;
+    } cases[] = {
+        {"home then insert", "abc", "\0Gx\r"s, "xabc"},
+        {"ctrl-v overwrites", "abc", "\0Gx\x16y\r"s, "xybc"},
+        {"capital R inserts", "abc", "\0GR\r"s, "Rabc"},
+        {"ctrl-a and ctrl-z", "abc", "\x01q\x1aw\r", "qabcw"},
+        {"left and delete", "abc", "\0K\0K\0S\r"s, "ac"},
+        {"backspace", "abc", "\b\b\r", "a"},
+        {"backspace at start", "abc", "\0G\b\r"s, "abc"},
+        {"ctrl-y empties", "abc", "\x19z\r", "z"},
+        {"escape arrows", "abc", "\x1b[D\x1b[Dx\r", "axbc"},
+        {"full field", "0123456789", "xyz\r", "0123456789"},
+        {"full field overwrite", "0123456789", "\x16xyz\r", "0123456789"},
+        {"ctrl-s and ctrl-d", "abc", "\x13\x13\x04x\r", "abxc"},
+        {"right past end pads", "ab", "\0M\0M\x16z\r"s, "ab  z"},
+    };
+    for (const auto& c : cases) {
+        std::string s = c.start;
+        type(c.keys);
+        EXPECT_EQ(FIELDEDIT(s, 5, 3, 10), 13) << c.name;
+        EXPECT_EQ(s, c.result) << c.name;
+    }
+    std::string s = "abc";
+    type("\x11");
+    EXPECT_EQ(FIELDEDIT(s, 1, 1, 10), 17);
+}
+
+TEST_F(Input, FieldeditDrawsTheField)
+{
+    std::string s = "abc";
+    type("\r");
+    console_take_captured();
+    FIELDEDIT(s, 5, 3, 10);
+    // Drawn ten wide in the command colour, the cursor put after the c.
+    std::string drawn = console_take_captured();
+    EXPECT_NE(drawn.find("\x1b[0;1;37;44mabc       \x1b[3;8H"), std::string::npos) << drawn;
+    // Afterwards the text stands alone in the input colour.
+    EXPECT_EQ(line(3), "    abc");
+    EXPECT_EQ(con_attr_at(5, 3), 11);
+    EXPECT_EQ(CONCOL(), 8);
+}
+
+TEST_F(Input, PromptfieldForGraphicsAndNone)
+{
+    INPUT = "preset";
+    type("\0O!\r"s);
+    EXPECT_EQ(PROMPTFIELD("Name: ", 20), "preset!");
+    EMULATION = 0;
+    INPUT = "preset";
+    type("\r");
+    EXPECT_EQ(PROMPTFIELD("Name: ", 20), "");  // a None caller's empty answer replaces it
+}
+
+TEST_F(Input, YesNoGraphics)
+{
+    type(" \r");
+    EXPECT_FALSE(YESNO("Sure?", true));
+    type("n");
+    EXPECT_FALSE(YESNO("Sure?", true));
+    type("\r");
+    EXPECT_TRUE(YESNO("Sure?", true));
+    type("\0M"s + "y");
+    EXPECT_TRUE(YESNO("Sure?", false));
+    // The bar: the current answer in the command colour.
+    CONCLEAR();
+    type("\r");
+    YESNO("Q", true);
+    EXPECT_EQ(con_attr_at(3, 1), 0x1F);  // " Yes " after "Q "
+    EXPECT_EQ(con_attr_at(8, 1), 7);
+}
+
+TEST_F(Input, YesNoNone)
+{
+    EMULATION = 0;
+    type("x");
+    EXPECT_FALSE(YESNO("Sure?", false));
+    EXPECT_EQ(line(1), "Sure? (y/N):");
+    EXPECT_EQ(CONROW(), 1);  // no echo, no line end
+    CONCLEAR();
+    type("y");
+    EXPECT_TRUE(YESNO("Sure?", false));
+    EXPECT_EQ(line(1), "Sure? (y/N): Yes");
+    type("\r");
+    EXPECT_TRUE(YESNO("Again?", true));
+    EXPECT_EQ(line(2), "Again? (Y/n): Yes");
+}
+
+TEST_F(Input, LightbarKeys)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        char result;
+    } cases[] = {
+        {"key selects", "e", 'E'},
+        {"help key", "?", '?'},
+        {"enter on second", "\0M\r"s, 'E'},
+        {"up is next", "\0H\r"s, 'E'},
+        {"escape A is back", "\x1b[A\r", 'D'},
+        {"wrap from last", "\0M\0M\0M\r"s, 'Q'},
+        {"backspace from first", "\b\r", 'D'},
+        {"space is next", " \r", 'E'},
+        {"other keys ignored", "zx\r", 'Q'},
+    };
+    for (const auto& c : cases) {
+        MENUBARREC r = bar({" Quit ", " Edit ", " Delete "}, "QED?");
+        CONCLEAR();
+        OUTSTR("\x1b[10;1H");
+        type(c.keys);
+        EXPECT_EQ(LIGHTBAR(r), c.result) << c.name;
+        EXPECT_EQ(r.BARX, 1) << c.name;
+        EXPECT_EQ(r.BARY, 10) << c.name;
+        EXPECT_EQ(CONROW(), 10) << c.name;
+        EXPECT_EQ(line(10), "") << c.name;  // both lines of the bar erased
+        EXPECT_EQ(line(11), "") << c.name;
+    }
+}
+
+TEST_F(Input, LightbarHelpKeepsTheHighlight)
+{
+    MENUBARREC r = bar({" Quit ", " Edit ", " Delete "}, "QED?", 2);
+    type("?");
+    EXPECT_EQ(LIGHTBAR(r), '?');
+    // Drawn before it was erased: the bar began after a vertical bar.
+    EXPECT_EQ(r.MENUX[0], 2);
+    EXPECT_EQ(r.MENUY[0], 2);
+    EXPECT_EQ(r.MENUX[1], 8);
+}
+
+TEST_F(Input, LightbarForNoneCallers)
+{
+    EMULATION = 0;
+    MENUBARREC r = bar({" Next ", " Tag "}, "NT?");
+    type("\r");
+    EXPECT_EQ(LIGHTBAR(r), 'N');
+    EXPECT_EQ(line(1), "File - (?/Help)");
+    EXPECT_EQ(line(2), "N)ext T)ag [N]:");
+    type("t\r");
+    EXPECT_EQ(LIGHTBAR(r), 'T');
+    type("z\r");
+    EXPECT_EQ(LIGHTBAR(r), 'Z');
+}
+
+TEST_F(Input, LightbarFileParsing)
+{
+    MENUBARREC r;
+    BarColours c;
+    parse_lightbar("; main menu bar\r\n"
+                   "*,5,14,1,7,0,R,Read\r\n"
+                   "*,5,14,1,7,0,P,Post\r\n"
+                   "; a comment between\r\n"
+                   "40,6,15,4,3,0,Goodbye,Log off, now\r\n",
+                   12, r, c);
+    EXPECT_EQ(r.NUMCHOICES, 3);
+    EXPECT_EQ(r.KEYCMDS.view(), "RPG");
+    EXPECT_EQ(r.MENUX[0], 12);
+    EXPECT_EQ(r.MENUX[1], 12 + 6);  // " Read " is six wide
+    EXPECT_EQ(r.MENUX[2], 40);
+    EXPECT_EQ(r.MENUY[2], 6);
+    EXPECT_EQ(r.CHOICE[2].view(), " Log off, now ");
+    EXPECT_EQ(c.high_fg, 15);  // the last line's colours
+    EXPECT_EQ(c.high_bg, 4);
+    EXPECT_EQ(c.norm_fg, 3);
+
+    std::string many;
+    for (int i = 0; i < 30; ++i)
+        many += "1," + std::to_string(i % 24 + 1) + ",15,1,7,0," + static_cast<char>('A' + i % 26) + ",x\n";
+    parse_lightbar(many, 1, r, c);
+    EXPECT_EQ(r.NUMCHOICES, 25);
+    EXPECT_EQ(r.KEYCMDS.size(), 25u);
+
+    parse_lightbar("garbage\n,,,\n", 1, r, c);
+    EXPECT_EQ(r.NUMCHOICES, 2);  // no crash; fields that are no number read as 0
+}
+
+TEST_F(Input, BarmenuFromAFile)
+{
+    std::filesystem::create_directories(CNF->MENUDATADIR.str());
+    std::ofstream(CNF->MENUDATADIR.str() + "main.bar") << "10,5,15,1,7,0,R,Read\n10,6,15,1,7,0,P,Post\n10,7,15,1,7,0,?,Help\n";
+    struct Case {
+        std::string keys;
+        char result;
+    } cases[] = {
+        {"p", 'P'},
+        {"?", '?'},
+        {"\0P\r"s, 'P'},
+        {"\0H\r"s, '?'},
+        {"\x1b[A\r", '?'},
+        {"\0M\0M\0M\r"s, 'R'},
+    };
+    for (const auto& c : cases) {
+        type(c.keys);
+        EXPECT_EQ(BARMENU("MAIN.BAR"), c.result);
+    }
+    EXPECT_EQ(line(5).substr(9), " Read");
+    EXPECT_EQ(con_attr_at(10, 5), 0x1F);  // the last key chose Read: highlighted white on blue
+
+    CONCLEAR();
+    EXPECT_EQ(BARMENU("none.bar"), '\0');
+    EXPECT_EQ(line(1), ".BAR or .XY File: File Not Found.");
+    EXPECT_EQ(BARMENU("../config.dat"), '\0');
+    std::ofstream(CNF->MENUDATADIR.str() + "empty.bar") << "; nothing\n";
+    EXPECT_EQ(BARMENU("empty.bar"), '\0');
+}
