@@ -1,0 +1,44 @@
+// The users list and its index. A user's number is the number of his record
+// in "<list>.lst" (DATADIR); "<list>.ndx" holds the handles alone, one per
+// record, so a handle is found without reading the 1720-byte records.
+// Record 0 is the signature record and never a user.
+//
+// The list is opened and closed around each use. Writers on several nodes
+// serialise through an advisory lock on the .lst file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+
+void RESETUSER();
+bool OPENUSERS(std::string_view listname);
+void CLOSEUSERS();
+void INITUSERLIST(std::string_view listname);
+void REBUILDINDEX(std::string_view listname);
+void SEEKUSER(int n);
+int READUSER(USERREC& u);
+void WRITEUSERAT(const USERREC& u, int n);
+void SAVEUSER(const USERREC& u);
+int FINDUSER(std::string_view handle);
+bool HANDLEEXISTS(std::string_view handle);
+bool VALIDHANDLE(std::string_view handle);
+int FREESLOT();
+// Returns the number the user was given.
+int ADDUSER(const USERREC& u);
+void DELETEUSER(int n);
+void ERASEUSER(int n);
+int LASTUSERNUMBER();
+void APPLYPROFILE(USERREC& u, int n);
+void FIXUSERPREFS();
+bool ISSYSOP();
+
+// A new user in one step, safe against another node doing the same at the
+// same moment: under the list's lock, refuses a handle that exists (returns
+// -1), otherwise takes the lowest free slot and returns its number.
+int add_new_user(std::string_view listname, const USERREC& u);
+
+// Start-up step 10: INITUSERLIST of "users".
+void prepare_users_list();
