@@ -297,12 +297,15 @@ void OUTLN(std::string_view text)
 void OUTRAW(std::string_view text)
 {
     for (char c : text) {
-        if (c == ESC)
-            // Reaches the terminal uninterpreted; what follows it must reach
-            // the terminal right behind it, so nothing is re-sent in between.
+        auto b = static_cast<std::uint8_t>(c);
+        if (b < 32 && b != 7 && b != 8 && b != 10 && b != 13) {
+            // Control codes (ESC, CTRL-U...) are meant for the caller's
+            // terminal itself: they reach it uninterpreted, and what follows
+            // must reach it right behind them, so nothing is re-sent between.
             con_raw_bytes(std::string_view(&c, 1), true);
-        else
-            con_putc(static_cast<std::uint8_t>(c));
+        } else {
+            con_putc(b);
+        }
     }
 }
 
