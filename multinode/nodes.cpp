@@ -1,1 +1,264 @@
-// (being written)
+#include "multinode/nodes.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/startup.h"
+#include "core/vars.h"
+#include "term/output.h"
+#include "term/pipes.h"
+
+// Every node runs in a working directory of its own, where "online.dat" is
+// usually a symbolic link to the one table all nodes share. Two rules follow:
+//
+// - A removal rebuilds the table and renames the new file into place. The
+//   rename goes over the real file (the link resolved), with "online.tmp"
+//   beside it, so the link keeps naming the shared table and every node goes
+//   on seeing the same file.
+// - Adds, updates and removals are read-modify-write sequences; nodes doing
+//   them at once would lose each other's entries. They take an fcntl lock on
+//   "online.lck" beside the real table. The table itself cannot carry the
+//   lock: a removal replaces it, and a lock on the old inode would not stop a
+//   node that opens the new one.
+//
+// The displays read without the lock: a removal's rename is atomic, so a
+// reader sees the table before or after it.
+
+namespace {
+
+constexpr const char* TABLE = "online.dat";
+
+NODEREC NODEBUF;  // the one record buffer of all node-table work
+
+// A failed file operation on the table ends the node with its run-time error
+// number; a zero would read as a clean exit, so it never passes through.
+[[noreturn]] void fail(int code) { runtime_error_exit(code != 0 ? code : 100); }
+[[noreturn]] void fail(const RecFile& f) { fail(f.error()); }
+[[noreturn]] void fail_errno(bool writing) { fail(runtime_error_from_errno(errno, writing)); }
+
+// The nodes may run under different accounts; the rebuilt table and the lock
+// file take the permissions the SysOp gave the table. Only the owner can
+// change them, and a file that is not ours already has what it has.
+void copy_mode(int fd, mode_t mode)
+{
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != (mode & 07777) && st.st_uid == geteuid())
+        fchmod(fd, mode & 07777);
+}
+
+// Where the shared table really lives, the link resolved.
+struct TablePaths {
+    std::string table;
+    std::string temp;
+    std::string lock;
+};
+
+TablePaths table_paths()
+{
+    char buf[PATH_MAX];
+    if (realpath(TABLE, buf) == nullptr)
+        fail_errno(false);
+    TablePaths p;
+    p.table = buf;
+    std::string dir = p.table.substr(0, p.table.rfind('/') + 1);
+    p.temp = dir + "online.tmp";
+    p.lock = dir + "online.lck";
+    return p;
+}
+
+// Holds the cross-node lock for one operation; closing the file drops it.
+class TableLock {
+public:
+    explicit TableLock(const TablePaths& p, mode_t table_mode)
+    {
+        if (!lock_.open(p.lock, 1, OpenMode::Update))
+            fail(lock_);
+        copy_mode(lock_.fd(), table_mode & 0666);
+        if (!lock_.lock_exclusive())
+            fail_errno(true);
+    }
+
+private:
+    RecFile lock_;
+};
+
+mode_t table_mode(const RecFile& f)
+{
+    struct stat st;
+    return fstat(f.fd(), &st) == 0 ? st.st_mode : 0644;
+}
+
+void add_entry(const TablePaths& p, std::string_view who, std::string_view activity)
+{
+    RecordFile<NODEREC> f;
+    if (!f.open(p.table, OpenMode::ReadWrite))
+        fail(f);
+    NODEBUF.WHO = who;
+    NODEBUF.ACTION = activity;
+    NODEBUF.WHEN = NOW();
+    NODEBUF.FLAG = 0;
+    if (!f.append(NODEBUF))
+        fail(f);
+}
+
+void update_entries(const TablePaths& p, std::string_view who, std::string_view activity)
+{
+    RecordFile<NODEREC> f;
+    if (!f.open(p.table, OpenMode::ReadWrite))
+        fail(f);
+    long n = f.count();
+    for (long i = 0; i < n; ++i) {
+        if (!f.read_at(i, NODEBUF))
+            fail(f);
+        if (MATCH(NODEBUF.WHO.view(), who)) {
+            NODEBUF.WHO = who;
+            NODEBUF.ACTION = activity;
+            NODEBUF.WHEN = NOW();
+        }
+        if (!f.write_at(i, NODEBUF))
+            fail(f);
+    }
+}
+
+void remove_entries(const TablePaths& p, std::string_view who)
+{
+    RecordFile<NODEREC> in;
+    if (!in.open(p.table, OpenMode::Read))
+        fail(in);
+    RecordFile<NODEREC> out;
+    if (!out.open(p.temp, OpenMode::Create))
+        fail(out);
+    copy_mode(out.fd(), table_mode(in));
+    long n = in.count();
+    for (long i = 0; i < n; ++i) {
+        if (!in.read_at(i, NODEBUF))
+            fail(in);
+        if (!MATCH(NODEBUF.WHO.view(), who) && !out.append(NODEBUF))
+            fail(out);
+    }
+    in.close();
+    out.close();
+    // One rename replaces the old table: no node ever finds it missing.
+    if (std::rename(p.temp.c_str(), p.table.c_str()) != 0)
+        fail_errno(true);
+}
+
+std::vector<NODEREC> read_table()
+{
+    RecordFile<NODEREC> f;
+    if (!f.open(TABLE, OpenMode::Read))
+        fail(f);
+    std::vector<NODEREC> recs(static_cast<std::size_t>(f.count()));
+    if (f.read_many(recs.data(), static_cast<long>(recs.size())) != static_cast<long>(recs.size()))
+        fail(f);
+    return recs;
+}
+
+// Entries come from a file every node writes; a damaged one must not reach
+// the terminal with control bytes in it.
+std::string shown(std::string_view s)
+{
+    std::string r;
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 32)
+            r += c;
+    return r;
+}
+
+}  // namespace
+
+void init_nodes() { std::memset(&NODEBUF, 0, sizeof NODEBUF); }
+
+void NODEUPDATE(std::string_view who, std::string_view activity, char op)
+{
+    mode_t mode;
+    {
+        // Created empty when missing; through a link this creates the shared file.
+        RecordFile<NODEREC> f;
+        if (!f.open(TABLE, OpenMode::Update))
+            fail(f);
+        mode = table_mode(f);
+    }
+    if (op != 'A' && op != 'U' && op != 'D')
+        return;
+
+    TablePaths p = table_paths();
+    TableLock lock(p, mode);
+    switch (op) {
+    case 'A': add_entry(p, who, activity); break;
+    case 'U': update_entries(p, who, activity); break;
+    case 'D': remove_entries(p, who); break;
+    }
+}
+
+void WHO()
+{
+    std::vector<NODEREC> recs = read_table();
+    OUTRAW("Whos On-line\r\n");
+    for (const NODEREC& r : recs)
+        OUTRAW(PADTEXT(shown(r.WHO.view()), 25) + PADTEXT(shown(r.ACTION.view()), 30) +
+               PADTEXT(DATESTR(r.WHEN), 10) + PADTEXT(TIMESTR(r.WHEN), 10) + "\r\n");
+}
+
+// The table knows callers, not nodes: its entries carry no node number and
+// nothing says whether a caller would take a chat. The node lines therefore
+// show the table's entries in order, the first as node 1 and so on up to
+// MAXNODES; an entry means someone is on-line there and can be paged
+// ("Available"), a line without an entry waits for a caller ("Unavailable").
+// Entries past the fifth (left behind by nodes that ended without logoff) are
+// not shown.
+void WHOIS()
+{
+    HEADER("Who's On-Line");
+    PADOUT("Node", 6);
+    PADOUT("Handle", 27);
+    PADOUT("Activity", 25);
+    OUTLN("Chat Status");
+    OUTLN("");
+    PADOUT("0", 6);
+    PADOUT(CNF ? CNF->SYSOPNAME.view() : std::string_view(), 27);
+    PADOUT("Idle...", 25);
+    OUTLN("Available");
+    if (CNF == nullptr || !CNF->MULTINODE)
+        return;
+
+    std::vector<NODEREC> recs = read_table();
+    for (int n = 1; n <= MAXNODES; ++n) {
+        PADOUT(std::to_string(n), 6);
+        if (static_cast<std::size_t>(n) <= recs.size()) {
+            const NODEREC& r = recs[static_cast<std::size_t>(n - 1)];
+            PADOUT(shown(r.WHO.view()), 27);
+            PADOUT(shown(r.ACTION.view()), 25);
+            OUTLN("Available");
+        } else {
+            PADOUT("Waiting for a caller", 27);
+            PADOUT("", 25);
+            OUTLN("Unavailable");
+        }
+    }
+}
+
+void AVAIL()
+{
+    if (CNF == nullptr || MYSTR == nullptr)
+        return;
+    DATETIME now = UNPACKTIME(NOW());
+    std::int32_t minutes = now.hour * 60 + now.minute;
+    std::int32_t in = TIMEVAL(CNF->SYSOPIN.view());
+    std::int32_t out = TIMEVAL(CNF->SYSOPOUT.view());
+    if (in < minutes && minutes < out)
+        PIPEOUT2LN(MYSTR->SYSOPIN.view());
+    else
+        PIPEOUT2LN(MYSTR->SYSOPOUT.view());
+}

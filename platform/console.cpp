@@ -30,7 +30,9 @@ struct ConsoleState {
     bool utf8 = false;
     bool tty_out = false;
     bool raw = false;
+    bool suspended = false;  // an outside program has the terminal
     termios saved{};
+    termios raw_mode{};
     int term_rows = 0;
 
     Cell cells[CON_ROWS][CON_COLS];
@@ -180,6 +182,7 @@ void console_open()
         t.c_cflag |= CS8;
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
+        S.raw_mode = t;
         if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &t) == 0)
             S.raw = true;
     }
@@ -236,6 +239,40 @@ void console_close()
     } else {
         console_flush();
     }
+}
+
+void console_suspend()
+{
+    if (S.backend != Backend::Terminal || S.suspended) {
+        console_flush();
+        return;
+    }
+    emit("\x1b[0m");
+    // Freeing the scroll region homes the cursor; the program starts where
+    // our text stopped instead.
+    if (S.term_rows > CON_ROWS)
+        emit("\x1b[r\x1b[" + std::to_string(S.row) + ";" + std::to_string(S.col) + "H");
+    console_flush();
+    if (S.raw)
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &S.saved);
+    S.suspended = true;
+}
+
+void console_resume()
+{
+    if (S.backend != Backend::Terminal || !S.suspended)
+        return;
+    S.suspended = false;
+    if (S.raw) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &S.raw_mode);
+        // Keys typed for the program are not the node's.
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+    if (S.term_rows > CON_ROWS)
+        emit("\x1b[1;" + std::to_string(CON_ROWS) + "r");
+    // The program moved the cursor and changed colours as it liked.
+    S.tcol = S.trow = -1;
+    S.tattr = -1;
 }
 
 void con_putc(std::uint8_t c)

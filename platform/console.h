@@ -30,6 +30,12 @@ void console_open_capture(bool utf8 = false);
 // call more than once and from exit paths.
 void console_close();
 void console_flush();
+// Around an outside program: suspend hands the terminal over in the mode the
+// node found it (colours reset, whole screen scrolling); resume takes raw
+// mode back, drops keys typed meanwhile and redraws cursor and colour afresh
+// with the next output. The capture console only flushes.
+void console_suspend();
+void console_resume();
 
 // Text at the cursor in CONATTR. CR, LF, BS and BEL act as on the PC screen;
 // other bytes are shown as their CP437 glyphs.

@@ -1,1 +1,306 @@
-// (being written)
+#include "users/services.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/pipes.h"
+#include "users/users.h"
+
+namespace {
+
+const STRINGREC& strings()
+{
+    static const STRINGREC empty{};
+    return MYSTR ? *MYSTR : empty;
+}
+
+// A masked answer: the typed characters are echoed from PWSTRING only.
+std::string ask_masked(std::string_view prompt, int maxlen)
+{
+    DOTS = true;
+    std::string answer = PROMPTLINE(prompt, maxlen, false);
+    DOTS = false;
+    return answer;
+}
+
+// Why a program could not be run, in the words the node log has always used
+// (the old DOS error numbers SysOps look up).
+std::string start_failure_text(int err)
+{
+    switch (err) {
+    case ENOENT: return "(2) File not found";
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG: return "(3) Path not found";
+    case EACCES:
+    case EPERM:
+    case ETXTBSY:
+    case EISDIR: return "(5) Access denied";
+    case EBADF:
+    case ECHILD: return "(6) Invalid handle";
+    case ENOMEM:
+    case EAGAIN: return "(8) Not enough memory";
+    case E2BIG: return "(10) Invalid environment";
+    case ENOEXEC:
+    case ELIBBAD: return "(11) Invalid format";
+    case EMFILE:
+    case ENFILE: return "(18) No more files";
+    default: return std::string("Could not run: ") + std::strerror(err);
+    }
+}
+
+void write_errno(int fd, int err)
+{
+    ssize_t r;
+    do {
+        r = ::write(fd, &err, sizeof err);
+    } while (r < 0 && errno == EINTR);
+}
+
+struct RunResult {
+    int start_errno = 0;  // 0 when the program ran
+    int status = 0;       // waitpid status when it ran
+};
+
+// fork + execv with the child's exec failure reported through a close-on-exec
+// pipe, so that "could not start" is told apart from "ran and failed".
+RunResult run_program(const std::vector<std::string>& args)
+{
+    RunResult res;
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int pipefd[2];
+    if (pipe2(pipefd, O_CLOEXEC) != 0) {
+        res.start_errno = errno;
+        return res;
+    }
+
+    // While the program runs it owns the terminal: Ctrl-C or Ctrl-\ typed
+    // there are for it, not for the node waiting on it.
+    struct sigaction ignore{}, old_int{}, old_quit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction dfl{};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGINT, &dfl, nullptr);
+        sigaction(SIGQUIT, &dfl, nullptr);
+        ::close(pipefd[0]);
+        execv(argv[0], argv.data());
+        write_errno(pipefd[1], errno);
+        _exit(127);
+    }
+    int fork_errno = errno;
+    ::close(pipefd[1]);
+
+    if (pid < 0) {
+        res.start_errno = fork_errno;
+    } else {
+        int child_errno = 0;
+        ssize_t r;
+        do {
+            r = ::read(pipefd[0], &child_errno, sizeof child_errno);
+        } while (r < 0 && errno == EINTR);
+        pid_t w;
+        do {
+            w = waitpid(pid, &res.status, 0);
+        } while (w < 0 && errno == EINTR);
+        if (r == static_cast<ssize_t>(sizeof child_errno))
+            res.start_errno = child_errno;
+        else if (w < 0)
+            res.start_errno = errno;
+    }
+    ::close(pipefd[0]);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    return res;
+}
+
+}  // namespace
+
+bool ASKPASSWORD(std::string_view password)
+{
+    if (password.empty())
+        return true;
+    INPUT = ask_masked(strings().GETPASSWORD.view().substr(0, 80), 25);
+    bool ok = MATCH(INPUT.view(), password);
+    // The typed password must not linger in the session's input variable,
+    // where a later field that starts from INPUT would show it in clear.
+    INPUT.clear();
+    return ok;
+}
+
+void PAGESYSOP()
+{
+    CNTB = 0;
+    // Kept in memory for the SysOp's screens; the statistics file is written
+    // by the halt path.
+    SYSSTATS.LASTCHATREASON = PROMPTLINE("Reason: ", 40, false);
+    CURSTAT = 2;
+    OUTSTR("Paging " + (CNF ? CNF->SYSOPNAME.str() : std::string()));
+    do {
+        ++CNTB;
+        CONDELAY(2000);
+        PAGESIREN();
+        OUTSTR(".");
+    } while (!KEYWAITING() && CNTB < 15);
+    // A key that ended the page stays waiting for whatever comes next.
+}
+
+void PAGESIREN()
+{
+    // Two sweeps, rising then falling, each step a burst of tones ending in
+    // the step's own pitch held 7 ms. This platform's tone routine is silent,
+    // so only the pacing remains: 54 steps up and 54 down, about 0.76 s.
+    for (int i = 0; i < 800; i += 15)
+        CONDELAY(7);
+    for (int i = 800; i > 0; i -= 15)
+        CONDELAY(7);
+}
+
+void CHANGEPASSWORD()
+{
+    if (UREC == nullptr)
+        return;
+    if (!ASKPASSWORD(UREC->PASSWORD[0].view())) {
+        PIPEOUTLN(strings().WRONGPW.view());
+        return;
+    }
+    std::string fresh = ask_masked("Enter new password: ", 25);
+    if (fresh.size() <= 3) {
+        PIPEOUTLN("No change.");
+        return;
+    }
+    // The confirmation is kept as the record keeps a password, so a new one
+    // longer than 10 characters can never be confirmed.
+    std::string again = ask_masked(strings().REENTERPWPRMPT.view(), 25).substr(0, 10);
+    if (MATCH(fresh, again)) {
+        UREC->PASSWORD[0] = fresh;
+        SAVEUSER(*UREC);
+        PIPEOUTLN("Password changed.");
+        WRITELOG("Changed password.");  // never the password itself
+    } else {
+        PIPEOUTLN(strings().PWDONTMATCHSTR.view());
+    }
+}
+
+void RANGEPROMPT(std::int16_t& first, std::int16_t& last)
+{
+    const std::int16_t max = last;
+    std::string answer = PROMPTLINE("|09Range |01[|11" + STRR(first) + "|13..|11" + STRR(last) +
+                                        "|01]|03 |08(|07CR/All|08)|07: ",
+                                    11, false);
+    if (!answer.empty() && (answer[0] == 'Q' || answer[0] == 'q')) {
+        first = -1;
+        last = -1;
+        return;
+    }
+    if (VALU(answer) > max)
+        answer = STRR(max);
+    if (answer.empty())
+        return;
+    if (answer[0] == '-')
+        answer.erase(0, 1);
+
+    std::size_t dash = answer.find('-');
+    if (!answer.empty() && answer.back() == '-') {
+        std::int16_t a = VALU(std::string_view(answer).substr(0, answer.size() - 1));
+        first = a == 0 ? 1 : a;
+        last = max;
+    } else if (dash != std::string::npos) {
+        std::int16_t a = VALU(std::string_view(answer).substr(0, dash));
+        std::int16_t b = VALU(std::string_view(answer).substr(dash + 1));
+        first = a == 0 ? 1 : a;
+        last = b == 0 ? max : b;
+    } else {
+        std::int16_t n = VALU(answer);
+        first = n == 0 ? 1 : n;
+        last = n == 0 ? 1 : n;
+    }
+}
+
+std::string expand_external(std::string_view command_template)
+{
+    std::string cmd;
+    for (std::size_t i = 0; i < command_template.size(); ++i) {
+        char c = command_template[i];
+        if (c != '%') {
+            cmd += c;
+            continue;
+        }
+        // "%" takes the next character with it; a "%" at the very end has
+        // nothing to name and goes alone.
+        if (++i >= command_template.size())
+            break;
+        switch (command_template[i]) {
+        case '1': cmd += std::to_string(CNF ? CNF->MODEMPORT : 0); break;
+        case '2': cmd += std::to_string(BAUDRATE); break;
+        case '3':
+            cmd += "@" + (CNF ? host_path(CNF->WORKDIR.view()) : std::string()) + "download." +
+                   std::to_string(NODE);
+            break;
+        default: break;
+        }
+    }
+    return cmd;
+}
+
+bool RUNEXTERNAL(std::string_view command_template)
+{
+    // The template is the board's own protocol command line and the values
+    // put into it are numbers and a path from the configuration, never text
+    // a caller typed, so the line can go to a shell as it stands: running
+    // it through the shell is the whole point.
+    std::string command = expand_external(command_template);
+    WARNLINE(command, 3);
+
+    std::vector<std::string> args;
+    if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0')
+        args = {comspec, "/C", command};
+    else
+        args = {"/bin/sh", "-c", command};
+
+    console_flush();
+    console_suspend();
+    RunResult res = run_program(args);
+    console_resume();
+
+    if (res.start_errno != 0)
+        WRITELOG(start_failure_text(res.start_errno));
+    OUTLN("");
+    if (res.start_errno != 0)
+        return false;
+
+    if (!WIFEXITED(res.status))
+        return false;
+    int code = WEXITSTATUS(res.status);
+    switch (code) {
+    case 1: WRITELOG("(1) Ctrl-C"); break;
+    case 2: WRITELOG("(2) Device error"); break;
+    case 3: WRITELOG("(3) Keep procedure"); break;
+    default: break;
+    }
+    return code == 0;
+}

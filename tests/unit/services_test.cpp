@@ -1,1 +1,291 @@
-// (being written)
+// Session services on the capture console: the password question and the
+// password change, the SysOp page, the range question and outside programs.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "tests/unit/temp_dir.h"
+#include "users/services.h"
+#include "users/users.h"
+
+namespace {
+
+class Services : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console_open_capture();
+        EMULATION = 1;
+        EIGHTBIT = true;
+        OUTTARGET = 2;
+        init_output();
+        setup_config_in(dir_.path());
+        std::filesystem::create_directories(CNF->DATADIR.str());
+        std::filesystem::create_directories(CNF->SYSLOGDIR.str());
+        CNF->SYSOPNAME = "Ann Reed";
+        MYSTR = new STRINGREC{};
+        MYSTR->GETPASSWORD = "Password: ";
+        MYSTR->WRONGPW = "|12Wrong password!";
+        MYSTR->REENTERPWPRMPT = "Again: ";
+        MYSTR->PWDONTMATCHSTR = "|12They differ.";
+        UREC = new USERREC{};
+        UREC->REGULARCOLOR = 7;
+        UREC->INPUTCOLOR = 3;
+        UNUM = -1;
+        DOTS = false;
+        TIMELEFT = 60;
+        INPUT.clear();
+        tm day{};
+        day.tm_year = 124;
+        day.tm_mon = 2;
+        day.tm_mday = 5;
+        day.tm_hour = 14;
+        day.tm_isdst = -1;
+        pin_clock(mktime(&day));
+        if (const char* c = std::getenv("COMSPEC"))
+            saved_comspec_ = c;
+        unsetenv("COMSPEC");
+    }
+    void TearDown() override
+    {
+        console_close();
+        pin_clock(0);
+        delete CNF;
+        CNF = nullptr;
+        delete UREC;
+        UREC = nullptr;
+        delete MYSTR;
+        MYSTR = nullptr;
+        UNUM = -1;
+        if (saved_comspec_)
+            setenv("COMSPEC", saved_comspec_->c_str(), 1);
+    }
+
+    static std::string line(int r)
+    {
+        std::string s = con_row_text(r);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+    static std::string screen()
+    {
+        std::string s;
+        for (int r = 1; r <= CON_ROWS; ++r)
+            s += line(r) + "\n";
+        return s;
+    }
+    std::string log_text() const
+    {
+        std::string text;
+        read_whole_file(CNF->SYSLOGDIR.str() + log_file_name(NOW()), text);
+        return text;
+    }
+
+    TempDir dir_;
+    std::optional<std::string> saved_comspec_;
+};
+
+TEST_F(Services, RangePromptAnswers)
+{
+    struct Case {
+        const char* answer;
+        int first, last;
+    };
+    const Case cases[] = {
+        {"10-20", 10, 20}, {"10-", 10, 50}, {"0-0", 1, 50}, {"70", 50, 50}, {"7", 7, 7},
+        {"", 1, 50},       {"q", -1, -1},   {"Quit", -1, -1}, {"abc", 1, 1}, {"--5", 1, 5},
+        {"-7", 7, 7},      {"5-0", 5, 50},  {"0", 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::int16_t first = 1, last = 50;
+        CONCLEAR();
+        console_push_keys(std::string(c.answer) + "\r");
+        RANGEPROMPT(first, last);
+        EXPECT_EQ(first, c.first) << '"' << c.answer << '"';
+        EXPECT_EQ(last, c.last) << '"' << c.answer << '"';
+        EXPECT_FALSE(KEYWAITING()) << "the answer was read whole";
+    }
+    EXPECT_EQ(line(1), "Range [1..50] (CR/All): 0");
+}
+
+TEST_F(Services, AskPasswordMasksAndIgnoresCase)
+{
+    console_take_captured();
+    EXPECT_TRUE(ASKPASSWORD(""));
+    EXPECT_EQ(console_take_captured(), "") << "no prompt for an empty password";
+
+    console_push_keys("qUILL\r");
+    EXPECT_TRUE(ASKPASSWORD("Quill"));
+    console_push_keys("Quil\r");
+    EXPECT_FALSE(ASKPASSWORD("Quill"));
+    console_push_keys("Quilly\r");
+    EXPECT_FALSE(ASKPASSWORD("Quill"));
+
+    EXPECT_EQ(line(1), "Password: Corva");
+    EXPECT_EQ(screen().find("Quil"), std::string::npos);
+    EXPECT_TRUE(INPUT.empty()) << "the typed password stays nowhere";
+    EXPECT_FALSE(DOTS);
+}
+
+TEST_F(Services, ChangePassword)
+{
+    CURUFILE = "users";
+    INITUSERLIST("users");
+    auto stored = [] {
+        USERREC u{};
+        OPENUSERS("users");
+        SEEKUSER(1);
+        READUSER(u);
+        CLOSEUSERS();
+        return u.PASSWORD[0].str();
+    };
+    ASSERT_EQ(stored(), "Quill");
+
+    struct Case {
+        const char* keys;
+        const char* shown;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"Wrong\r", "Wrong password!", "Quill"},
+        {"quill\rabc\r", "No change.", "Quill"},
+        {"Quill\rSecret\rSecrex\r", "They differ.", "Quill"},
+        // The confirmation is kept to 10 characters, so this never matches.
+        {"Quill\rLongerThanTen\rLongerThanTen\r", "They differ.", "Quill"},
+        {"QUILL\rNewPass\rnewpass\r", "Password changed.", "NewPass"},
+    };
+    for (const Case& c : cases) {
+        OPENUSERS("users");
+        SEEKUSER(1);
+        UNUM = READUSER(*UREC);
+        CLOSEUSERS();
+        CONCLEAR();
+        console_push_keys(c.keys);
+        CHANGEPASSWORD();
+        std::string s = screen();
+        EXPECT_NE(s.find(c.shown), std::string::npos) << c.keys << "\n" << s;
+        EXPECT_EQ(stored(), c.kept) << c.keys;
+        for (const char* pw : {"Secret", "Longer", "NewPass", "Quill", "QUILL"})
+            EXPECT_EQ(s.find(pw), std::string::npos) << "password echoed: " << pw;
+        EXPECT_FALSE(KEYWAITING()) << c.keys;
+    }
+    std::string log = log_text();
+    EXPECT_NE(log.find("Changed password."), std::string::npos);
+    EXPECT_EQ(log.find("NewPass"), std::string::npos);
+    EXPECT_EQ(log.find("Changed password.", log.find("Changed password.") + 1), std::string::npos)
+        << "logged once, for the one change";
+}
+
+TEST_F(Services, PageSysopRoundsEndOnAKey)
+{
+    struct Case {
+        const char* keys;
+        const char* line2;
+        int rounds;
+    };
+    const Case cases[] = {
+        {"need help\rx", "Paging Ann Reed.", 1},
+        {"need help\r", "Paging Ann Reed...............", 15},
+    };
+    for (const Case& c : cases) {
+        CONCLEAR();
+        SYSSTATS.LASTCHATREASON.clear();
+        CURSTAT = 1;
+        console_push_keys(c.keys);
+        PAGESYSOP();
+        EXPECT_EQ(SYSSTATS.LASTCHATREASON.str(), "need help");
+        EXPECT_EQ(CURSTAT, 2);
+        EXPECT_EQ(CNTB, c.rounds);
+        EXPECT_EQ(line(1), "Reason: need help");
+        EXPECT_EQ(line(2), c.line2);
+        if (c.rounds < 15) {
+            EXPECT_EQ(WAITKEY(), 'x') << "the key that ended the page is left waiting";
+        }
+        EXPECT_FALSE(KEYWAITING());
+    }
+}
+
+TEST_F(Services, ExternalCommandTemplate)
+{
+    NODE = 2;
+    BAUDRATE = 2400;
+    CNF->MODEMPORT = 2;
+    CNF->WORKDIR = "/bbs/work/";
+    const std::pair<const char*, const char*> cases[] = {
+        {"dsz port %1 speed %2 sz %3", "dsz port 2 speed 2400 sz @/bbs/work/download.2"},
+        {"a%xb%9c", "abc"},       // an unknown code goes with its character
+        {"100%", "100"},          // a lone "%" at the end names nothing
+        {"%%1", "1"},             // "%%" is one unknown code
+        {"plain text", "plain text"},
+    };
+    for (const auto& [tmpl, want] : cases)
+        EXPECT_EQ(expand_external(tmpl), want) << tmpl;
+}
+
+TEST_F(Services, RunExternalThroughTheShell)
+{
+    BAUDRATE = 2400;
+    struct Case {
+        const char* command;
+        bool ok;
+        const char* logged;  // nullptr: nothing logged
+    };
+    const Case cases[] = {
+        {"exit 0", true, nullptr},
+        {"test %2 = 2400", true, nullptr},  // the expanded line is what runs
+        {"exit 1", false, "(1) Ctrl-C"},
+        {"exit 2", false, "(2) Device error"},
+        {"exit 3", false, "(3) Keep procedure"},
+        {"exit 7", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(CNF->SYSLOGDIR.str() + log_file_name(NOW()));
+        CONCLEAR();
+        EXPECT_EQ(RUNEXTERNAL(c.command), c.ok) << c.command;
+        std::string log = log_text();
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.command;
+        } else {
+            EXPECT_EQ(log, "") << c.command;
+        }
+        EXPECT_EQ(line(1), expand_external(c.command)) << "the command is shown first";
+        EXPECT_EQ(CONROW(), 3) << "an empty line follows";
+    }
+}
+
+TEST_F(Services, RunExternalThroughComspec)
+{
+    std::string args_file = dir_.path() + "/args.txt";
+    std::string interp = dir_.path() + "/interp";
+    std::ofstream(interp) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args_file << "'\n";
+    chmod(interp.c_str(), 0755);
+    setenv("COMSPEC", interp.c_str(), 1);
+    BAUDRATE = 9600;
+    EXPECT_TRUE(RUNEXTERNAL("rz -b %2"));
+    std::string args;
+    ASSERT_TRUE(read_whole_file(args_file, args));
+    EXPECT_EQ(args, "/C\nrz -b 9600\n");
+
+    setenv("COMSPEC", (dir_.path() + "/missing").c_str(), 1);
+    EXPECT_FALSE(RUNEXTERNAL("rz"));
+    EXPECT_NE(log_text().find("(2) File not found"), std::string::npos);
+
+    std::ofstream(dir_.path() + "/plain") << "not a program\n";
+    setenv("COMSPEC", (dir_.path() + "/plain").c_str(), 1);
+    EXPECT_FALSE(RUNEXTERNAL("rz"));
+    EXPECT_NE(log_text().find("(5) Access denied"), std::string::npos);
+}
+
+}  // namespace
