@@ -1,4 +1,5 @@
-// Access conditions: "S25F A|FB" and friends, decided for a user.
+// Access conditions such as "S25 FA|FB" (level 25 or more, and flag A or
+// flag B), decided for a user.
 #pragma once
 
 #include <string_view>

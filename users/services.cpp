@@ -138,7 +138,33 @@ RunResult run_program(const std::vector<std::string>& args)
     return res;
 }
 
+// A command line through the command interpreter: COMSPEC with "/C" when it
+// is set, the shell otherwise, with the terminal handed over meanwhile.
+RunResult run_through_interpreter(const std::string& command)
+{
+    std::vector<std::string> args;
+    if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0')
+        args = {comspec, "/C", command};
+    else
+        args = {"/bin/sh", "-c", command};
+    console_flush();
+    console_suspend();
+    RunResult res = run_program(args);
+    console_resume();
+    return res;
+}
+
 }  // namespace
+
+int run_shell_command(std::string_view command)
+{
+    RunResult res = run_through_interpreter(std::string(command));
+    if (res.start_errno != 0) {
+        WRITELOG(start_failure_text(res.start_errno));
+        return -1;
+    }
+    return WIFEXITED(res.status) ? WEXITSTATUS(res.status) : -1;
+}
 
 bool ASKPASSWORD(std::string_view password)
 {
@@ -276,16 +302,7 @@ bool RUNEXTERNAL(std::string_view command_template)
     std::string command = expand_external(command_template);
     WARNLINE(command, 3);
 
-    std::vector<std::string> args;
-    if (const char* comspec = std::getenv("COMSPEC"); comspec != nullptr && *comspec != '\0')
-        args = {comspec, "/C", command};
-    else
-        args = {"/bin/sh", "-c", command};
-
-    console_flush();
-    console_suspend();
-    RunResult res = run_program(args);
-    console_resume();
+    RunResult res = run_through_interpreter(command);
 
     if (res.start_errno != 0)
         WRITELOG(start_failure_text(res.start_errno));
