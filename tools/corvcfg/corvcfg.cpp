@@ -1,5 +1,6 @@
 // corvcfg: the board tool. Creates a board from the readable sources, shows
-// and sets configuration fields, compiles and dumps the language strings.
+// and sets configuration fields, compiles and dumps the language strings and
+// the menus, and sets up the working directories of further nodes.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "term/output.h"
 #include "term/pipes.h"
 #include "tools/corvcfg/config_fields.h"
+#include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/strings_source.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +52,12 @@ void usage()
         "  config set FIELD VALUE       change one field (FIELD[i] for a list)\n"
         "  strings compile SRC.toml...  write data/strings.dat, one language per file\n"
         "  strings dump [N]             print language N (default 1) as source\n"
+        "  menu compile NAME.toml...    write menudata/NAME.mnu and NAME.dat for each source\n"
+        "  menu dump NAME               print menu NAME as source\n"
+        "  board install                (re)install menus, screens, lightbar and include\n"
+        "                               files from the sources; configuration and data stay\n"
+        "  node add N                   make or refresh the working directory of node N (2-5)\n"
+        "  node list                    show the board's nodes\n"
         "  show [--7bit] FILE           show a display file (ANSI and pipe codes) here,\n"
         "                               as a caller with an ANSI terminal sees it\n"
         "\n"
@@ -110,6 +118,124 @@ std::vector<std::string> shipped_languages()
     return files;
 }
 
+// Files to be written, all read or compiled before the first is written, so
+// that a faulty source leaves the board as it was.
+struct InstallPlan {
+    struct File {
+        std::string path, bytes, from;
+    };
+    std::vector<File> files;
+    int menus = 0, screens = 0, bars = 0, includes = 0;
+
+    bool add(std::string path, std::string bytes, const std::string& from, std::string& err)
+    {
+        for (const auto& f : files)
+            if (f.path == path) {
+                err += from + " and " + f.from + " would both be installed as " + path + "\n";
+                return false;
+            }
+        files.push_back({std::move(path), std::move(bytes), from});
+        return true;
+    }
+};
+
+std::string with_slash(std::string dir)
+{
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+// Compiles menu sources into the plan (both files of each menu, .dat first).
+void plan_menus(const std::vector<std::string>& sources, const std::string& menudata, InstallPlan& plan,
+                std::string& err)
+{
+    for (const auto& src : sources) {
+        std::string name, text;
+        if (!menu_name_of_source(src, name, err))
+            continue;
+        if (!read_whole_file(src, text)) {
+            err += src + ": cannot be read\n";
+            continue;
+        }
+        MenuFiles m;
+        if (!compile_menu(src, text, m, err))
+            continue;
+        if (plan.add(menudata + name + ".dat", command_file_bytes(m), src, err) &&
+            plan.add(menudata + name + ".mnu", menu_record_bytes(m), src, err))
+            ++plan.menus;
+    }
+}
+
+// The regular files of a source directory, by name; dot files are left out.
+// An empty extension takes every file.
+std::vector<fs::path> source_files(const fs::path& dir, const std::string& extension)
+{
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name.empty() || name[0] == '.')
+            continue;
+        if (!extension.empty() && LOWERSTR(e.path().extension().string()) != extension)
+            continue;
+        out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Copies under lower-case names: the node opens display, lightbar and include
+// files by their lower-cased names.
+void plan_copies(const fs::path& dir, const std::string& extension, const std::string& target, int& count,
+                 InstallPlan& plan, std::string& err)
+{
+    for (const auto& p : source_files(dir, extension)) {
+        std::string bytes;
+        if (!read_whole_file(p.string(), bytes)) {
+            err += p.string() + ": cannot be read\n";
+            continue;
+        }
+        if (plan.add(target + LOWERSTR(p.filename().string()), std::move(bytes), p.string(), err))
+            ++count;
+    }
+}
+
+// Everything the readable board sources install into the board configured in c.
+bool plan_install(const CONFIGREC& c, InstallPlan& plan, std::string& err)
+{
+    fs::path src(board_source);
+    std::string menudata = with_slash(host_path(c.MENUDATADIR.view()));
+    std::vector<std::string> menus;
+    for (const auto& p : source_files(src / "menus", ".toml"))
+        menus.push_back(p.string());
+    plan_menus(menus, menudata, plan, err);
+    plan_copies(src / "screens", "", with_slash(host_path(c.MENUDIR.view())), plan.screens, plan, err);
+    plan_copies(src / "menudata", ".bar", menudata, plan.bars, plan, err);
+    plan_copies(src / "includes", "", with_slash(host_path(c.NETDIR.view())), plan.includes, plan, err);
+    return err.empty();
+}
+
+bool write_plan(const InstallPlan& plan, std::string& err)
+{
+    for (const auto& f : plan.files) {
+        std::error_code ec;
+        fs::create_directories(fs::path(f.path).parent_path(), ec);
+        if (!write_file_replacing(f.path, f.bytes.data(), f.bytes.size())) {
+            err += "cannot write " + f.path + "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string plan_summary(const InstallPlan& p)
+{
+    auto n = [](int k, const char* one, const char* many) { return std::to_string(k) + " " + (k == 1 ? one : many); };
+    return n(p.menus, "menu", "menus") + ", " + n(p.screens, "screen", "screens") + ", " +
+           n(p.bars, "lightbar file", "lightbar files") + ", " + n(p.includes, "include file", "include files");
+}
+
 int cmd_init(const std::vector<std::string>& args)
 {
     if (args.size() != 1) {
@@ -137,6 +263,9 @@ int cmd_init(const std::vector<std::string>& args)
         return fail("the shipped language sources do not compile:\n" + err);
 
     setup_config_in(sys);
+    InstallPlan plan;
+    if (!plan_install(*CNF, plan, err))
+        return fail("the board sources in " + board_source + " do not install; nothing was made:\n" + err);
     const CStr<40>* dirs[] = {&CNF->SYSDIR,    &CNF->MSGDIR,      &CNF->UPLOADDIR, &CNF->SYSLOGDIR,
                               &CNF->SWAPDIR,   &CNF->MENUDIR,     &CNF->DOORDIR,   &CNF->WORKDIR,
                               &CNF->NETDIR,    &CNF->DATADIR,     &CNF->FILEMAILDIR, &CNF->MENUDATADIR};
@@ -148,14 +277,177 @@ int cmd_init(const std::vector<std::string>& args)
     std::string data = CNF->DATADIR.str();
     if (!write_file_replacing(data + "strings.dat", strings.data(), strings.size()))
         return fail("cannot write " + data + "strings.dat");
+    if (!write_plan(plan, err))
+        return fail(err);
     // config.dat last: a board is there only when everything else is.
     if (!WRITECONFIG(sys + "config.dat"))
         return fail("cannot write " + sys + "config.dat");
     std::printf("Created a board in %s\n", sys.c_str());
     std::printf("  config.dat, data/strings.dat (%zu language%s) and the board's directories.\n",
                 languages.size(), languages.size() == 1 ? "" : "s");
+    std::printf("  Installed %s.\n", plan_summary(plan).c_str());
     std::printf("Start node 1 there with: cd %s && corvants\n", sys.c_str());
     return 0;
+}
+
+// Node working directories. The board's directory is node 1's; node N (2 to
+// MAXNODES) runs in BOARD/nodes/N/ with a copy of the board's config.dat that
+// carries its own NODENUMBER and SYSDIR (its working directory: a door's batch
+// file comes back there). The files every node names without a directory and
+// must share are symbolic links to the board's own.
+constexpr const char* shared_node_files[] = {"online.dat", "BLACKLST.DAT", "sysop.lst"};
+constexpr int max_nodes = 5;
+
+fs::path node_dir(int n) { return fs::path(board_dir) / "nodes" / std::to_string(n); }
+
+bool read_config_rec(const std::string& path, CONFIGREC& rec)
+{
+    RecordFile<CONFIGREC> f(path, OpenMode::Read);
+    return f.is_open() && f.read(rec);
+}
+
+bool write_config_rec(const std::string& path, const CONFIGREC& rec)
+{
+    return write_file_replacing(path, &rec, sizeof rec);
+}
+
+// The board's record as node n's: its own number and working directory.
+bool node_config(const CONFIGREC& board, int n, CONFIGREC& out, std::string& err)
+{
+    std::error_code ec;
+    std::string sys = with_slash(fs::absolute(node_dir(n), ec).lexically_normal().string());
+    if (sys.size() > 40) {
+        err = "node " + std::to_string(n) + "'s directory " + sys + " is longer than the 40 characters of SYSDIR";
+        return false;
+    }
+    out = board;
+    out.NODENUMBER = static_cast<std::uint8_t>(n);
+    out.SYSDIR = sys;
+    return true;
+}
+
+std::string link_target(const char* name) { return std::string("../../") + name; }
+
+// "" when the link is right, else what is wrong with it.
+std::string link_trouble(const fs::path& link, const char* name)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(link, ec)))
+        return fs::exists(fs::symlink_status(link, ec)) ? "is a file of its own, not shared" : "is missing";
+    if (fs::read_symlink(link, ec) != link_target(name))
+        return "points elsewhere (" + fs::read_symlink(link, ec).string() + ")";
+    return "";
+}
+
+int cmd_node_add(const std::string& arg)
+{
+    if (arg.size() != 1 || arg[0] < '2' || arg[0] > '0' + max_nodes)
+        return fail("a node to add is numbered 2 to " + std::to_string(max_nodes) +
+                    " (node 1 runs in the board's own directory)");
+    int n = arg[0] - '0';
+    std::string err;
+    if (!load_config(err))
+        return fail(err);
+    if (CNF->NODENUMBER != 1)
+        return fail(config_path() + " is node " + std::to_string(CNF->NODENUMBER) +
+                    "'s; name the board's own directory with -d");
+    CONFIGREC board = *CNF, node{};
+    board.MULTINODE = true;
+    if (!node_config(board, n, node, err))
+        return fail(err + "; nothing was changed");
+    fs::path dir = node_dir(n);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        return fail("cannot create " + dir.string() + ": " + ec.message());
+    for (const char* name : shared_node_files) {
+        fs::path link = dir / name;
+        std::string trouble = link_trouble(link, name);
+        if (trouble.empty())
+            continue;
+        auto st = fs::symlink_status(link, ec);
+        if (fs::is_symlink(st)) {
+            fs::remove(link, ec);
+        } else if (fs::exists(st)) {
+            // A file the node made on its own: keep it aside rather than lose it.
+            fs::path old = link;
+            old += ".old";
+            fs::rename(link, old, ec);
+            if (ec)
+                return fail("cannot move " + link.string() + " aside: " + ec.message());
+            std::printf("Moved node %d's own %s aside to %s\n", n, name, old.string().c_str());
+        }
+        fs::create_symlink(link_target(name), link, ec);
+        if (ec)
+            return fail("cannot link " + link.string() + ": " + ec.message());
+    }
+    std::string node_cfg = (dir / "config.dat").string();
+    if (!write_config_rec(node_cfg, node))
+        return fail("cannot write " + node_cfg);
+    if (!write_config_rec(config_path(), board))
+        return fail("cannot write " + config_path());
+    std::printf("Node %d runs in %s (config.dat with NODENUMBER %d; %s, %s and %s shared with the board).\n", n,
+                node.SYSDIR.str().c_str(), n, shared_node_files[0], shared_node_files[1], shared_node_files[2]);
+    std::printf("MULTINODE is on. Start it with: cd %s && corvants\n", node.SYSDIR.str().c_str());
+    return 0;
+}
+
+int cmd_node_list()
+{
+    std::string err;
+    if (!load_config(err))
+        return fail(err);
+    const CONFIGREC& board = *CNF;
+    std::printf("MULTINODE = %s\n", board.MULTINODE ? "true" : "false");
+    std::printf("node 1  %-40s the board's directory%s\n", board.SYSDIR.str().c_str(),
+                board.NODENUMBER == 1 ? "" : (", but its NODENUMBER is " + std::to_string(board.NODENUMBER)).c_str());
+    for (int n = 2; n <= max_nodes; ++n) {
+        fs::path dir = node_dir(n);
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec))
+            continue;
+        std::string notes;
+        CONFIGREC rec{};
+        if (!read_config_rec((dir / "config.dat").string(), rec))
+            notes += "; config.dat is missing or damaged";
+        else if (rec.NODENUMBER != n)
+            notes += "; its NODENUMBER is " + std::to_string(rec.NODENUMBER);
+        for (const char* name : shared_node_files) {
+            std::string trouble = link_trouble(dir / name, name);
+            if (!trouble.empty())
+                notes += std::string("; ") + name + " " + trouble;
+        }
+        std::string shown = with_slash(fs::absolute(dir, ec).lexically_normal().string());
+        std::printf("node %d  %-40s %s\n", n, shown.c_str(),
+                    notes.empty() ? "ok" : ("needs 'node add " + std::to_string(n) + "'" + notes).c_str());
+    }
+    return 0;
+}
+
+// After a change to the board's record: every node's copy takes it, keeping
+// its own number and working directory. Returns the nodes written.
+std::string update_node_configs(const CONFIGREC& board, std::string& err)
+{
+    std::string done;
+    for (int n = 2; n <= max_nodes; ++n) {
+        std::string path = (node_dir(n) / "config.dat").string();
+        CONFIGREC old{};
+        if (!EXIST(path))
+            continue;
+        if (!read_config_rec(path, old)) {
+            err += path + " is damaged; run 'corvcfg node add " + std::to_string(n) + "'\n";
+            continue;
+        }
+        CONFIGREC rec = board;
+        rec.NODENUMBER = old.NODENUMBER;
+        rec.SYSDIR = old.SYSDIR;
+        if (!write_config_rec(path, rec)) {
+            err += "cannot write " + path + "\n";
+            continue;
+        }
+        done += (done.empty() ? "" : ", ") + std::to_string(n);
+    }
+    return done;
 }
 
 int cmd_config(const std::vector<std::string>& args)
@@ -200,9 +492,16 @@ int cmd_config(const std::vector<std::string>& args)
         if (!set_config_value(*CNF, *f, index, args[2], err))
             return fail(err + "; nothing was changed");
         std::string shown = f->secret ? "(hidden)" : config_value_text(*CNF, *f, index);
+        CONFIGREC board = *CNF;
         if (!WRITECONFIG(config_path()))
             return fail("cannot write " + config_path() + "; nothing was changed");
         std::printf("%s%s = %s\n", f->name, index ? ("[" + std::to_string(index) + "]").c_str() : "", shown.c_str());
+        std::string nodes = update_node_configs(board, err);
+        if (!nodes.empty())
+            std::printf("  also in the copies of node%s %s\n", nodes.find(',') == std::string::npos ? "" : "s",
+                        nodes.c_str());
+        if (!err.empty())
+            return fail("the board's config.dat is changed, but not every node's copy:\n" + err);
         return 0;
     }
     usage();
@@ -251,6 +550,88 @@ int cmd_strings(const std::vector<std::string>& args)
         std::fwrite(out.data(), 1, out.size(), stdout);
         return 0;
     }
+    usage();
+    return 2;
+}
+
+int cmd_menu(const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        usage();
+        return 2;
+    }
+    std::string err;
+    if (args[0] == "compile") {
+        std::vector<std::string> files(args.begin() + 1, args.end());
+        if (files.empty()) {
+            usage();
+            return 2;
+        }
+        if (!load_config(err))
+            return fail(err);
+        InstallPlan plan;
+        plan_menus(files, with_slash(host_path(CNF->MENUDATADIR.view())), plan, err);
+        if (!err.empty())
+            return fail("nothing was written:\n" + err);
+        if (!write_plan(plan, err))
+            return fail(err);
+        for (std::size_t i = 0; i + 1 < plan.files.size(); i += 2)
+            std::printf("Wrote %s and %s (%zu command%s)\n", plan.files[i + 1].path.c_str(), plan.files[i].path.c_str(),
+                        plan.files[i].bytes.size() / sizeof(COMMANDREC),
+                        plan.files[i].bytes.size() == sizeof(COMMANDREC) ? "" : "s");
+        return 0;
+    }
+    if (args[0] == "dump") {
+        if (args.size() != 2) {
+            usage();
+            return 2;
+        }
+        const std::string& name = args[1];
+        if (!is_menu_name(name))
+            return fail("'" + name + "' is not a menu name: 1 to 25 characters of a-z, 0-9, \"_\" and \"-\"");
+        if (!load_config(err))
+            return fail(err);
+        MenuFiles m;
+        if (!read_menu_files(host_path(CNF->MENUDATADIR.view()), name, m, err))
+            return fail(err + "; nothing printed");
+        std::string out = dump_menu(name, m);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    usage();
+    return 2;
+}
+
+// Installs the readable sources into an existing board: menus, display
+// screens, lightbar and include files. config.dat, strings.dat and the data
+// files are the SysOp's and stay as they are.
+int cmd_board(const std::vector<std::string>& args)
+{
+    if (args.size() != 1 || args[0] != "install") {
+        usage();
+        return 2;
+    }
+    std::string err;
+    if (!load_config(err))
+        return fail(err);
+    std::error_code ec;
+    if (!fs::is_directory(board_source, ec))
+        return fail("no board sources in " + board_source);
+    InstallPlan plan;
+    if (!plan_install(*CNF, plan, err))
+        return fail("nothing was installed:\n" + err);
+    if (!write_plan(plan, err))
+        return fail(err);
+    std::printf("Installed %s from %s\n", plan_summary(plan).c_str(), board_source.c_str());
+    return 0;
+}
+
+int cmd_node(const std::vector<std::string>& args)
+{
+    if (args.size() == 2 && args[0] == "add")
+        return cmd_node_add(args[1]);
+    if (args.size() == 1 && args[0] == "list")
+        return cmd_node_list();
     usage();
     return 2;
 }
@@ -343,6 +724,12 @@ int main(int argc, char** argv)
         return cmd_strings(rest);
     if (verb == "show")
         return cmd_show(rest);
+    if (verb == "menu")
+        return cmd_menu(rest);
+    if (verb == "board")
+        return cmd_board(rest);
+    if (verb == "node")
+        return cmd_node(rest);
     usage();
     return 2;
 }
