@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Draws the sample board's display screens (board/screens/*.ans).
+
+The screens are plain CP437 ANSI files and may be edited by hand or with any
+ANSI editor; this script is only how the shipped ones were made. Run it from
+anywhere:  python3 board/tools/make_screens.py  (it writes next to itself,
+into ../screens/).
+
+Each screen is drawn on a grid of cells (character, foreground 0-15,
+background 0-7) at most 78 columns wide and 22 rows high, so that a line
+never reaches column 80 and the menu prompt has room below. Texts that the
+node fills in when it shows the file (|UH, |SY, |DA ...) are written after
+the grid with a cursor move to their place, so that a short or long value
+never pushes the frame out of line.
+"""
+
+import os
+
+ESC = "\x1b"
+WIDTH = 78
+
+# PC colour number -> ANSI colour digit.
+ANSI_OF_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def sgr(fg, bg):
+    bold = "1;" if fg >= 8 else ""
+    return f"{ESC}[0;{bold}3{ANSI_OF_PC[fg & 7]};4{ANSI_OF_PC[bg & 7]}m"
+
+
+class Screen:
+    def __init__(self, rows=22):
+        self.rows = rows
+        self.cells = [[(" ", 7, 0) for _ in range(WIDTH)] for _ in range(rows)]
+        self.overlays = []  # (row, col, text, fg, bg), rows and columns from 1
+
+    # Rows and columns count from 1, as on the screen.
+    def put(self, row, col, text, fg=7, bg=0):
+        for i, ch in enumerate(text):
+            c = col + i
+            if not (1 <= c <= WIDTH and 1 <= row <= self.rows):
+                raise ValueError(f"text {text!r} leaves the screen at row {row}, column {c}")
+            self.cells[row - 1][c - 1] = (ch, fg, bg)
+
+    def fill(self, row, col, width, ch=" ", fg=7, bg=0):
+        self.put(row, col, ch * width, fg, bg)
+
+    def centre(self, row, text, fg=7, bg=0):
+        self.put(row, (WIDTH - len(text)) // 2 + 1, text, fg, bg)
+
+    def segments(self, row, col, parts, bg=0):
+        """Texts of different colours one after the other: [(text, fg), ...]."""
+        for text, fg in parts:
+            self.put(row, col, text, fg, bg)
+            col += len(text)
+        return col
+
+    def centre_segments(self, row, parts, bg=0):
+        width = sum(len(text) for text, _ in parts)
+        return self.segments(row, (WIDTH - width) // 2 + 1, parts, bg)
+
+    def field(self, row, col, code, fg=7, bg=0):
+        """A pipe code the node fills in, shown from (row, col)."""
+        self.overlays.append((row, col, code, fg, bg))
+
+    def box(self, top, left, height, width, fg=9, bg=0, title=None, title_fg=15):
+        """A frame of double rules and single sides: every piece of it has a
+        plain-text stand-in for callers without line drawing."""
+        self.put(top, left, "╒" + "═" * (width - 2) + "╕", fg, bg)
+        for r in range(top + 1, top + height - 1):
+            self.put(r, left, "│", fg, bg)
+            self.put(r, left + width - 1, "│", fg, bg)
+        self.put(top + height - 1, left, "╘" + "═" * (width - 2) + "╛", fg, bg)
+        if title:
+            t = f" {title} "
+            self.put(top, left + 3, t, title_fg, bg)
+
+    def pixels(self, top, left, bitmap, colour_of_row=None, palette=None, shadow=None):
+        """Draws a bitmap with half blocks, two pixel rows to a text row.
+        Either '#' marks a lit pixel and colour_of_row gives each pixel row's
+        colour, or palette maps characters to colours (others are clear).
+        A cell can show two colours only when one of them is dark (0-7), as
+        that one becomes the background; otherwise the upper pixel wins. A
+        shadow colour draws each pixel again one column right and one pixel
+        down, where it does not cover the picture."""
+        def colour(x, y, ch):
+            if palette is not None:
+                return palette.get(ch)
+            return colour_of_row[y] if ch == "#" else None
+
+        h = len(bitmap)
+        w = max(len(line) for line in bitmap)
+        lit = {}
+        if shadow is not None:
+            for y, line in enumerate(bitmap):
+                for x, ch in enumerate(line):
+                    if colour(x, y, ch) is not None:
+                        lit[(x + 1, y + 1)] = shadow
+        for y, line in enumerate(bitmap):
+            for x, ch in enumerate(line):
+                if colour(x, y, ch) is not None:
+                    lit[(x, y)] = colour(x, y, ch)
+        for ty in range((h + 2) // 2):
+            for x in range(w + 1):
+                a = lit.get((x, 2 * ty))
+                b = lit.get((x, 2 * ty + 1))
+                if a is None and b is None:
+                    continue
+                if a is not None and b is not None:
+                    if a == b:
+                        cell = ("█", a, 0)
+                    elif b < 8:
+                        cell = ("▀", a, b)
+                    elif a < 8:
+                        cell = ("▄", b, a)
+                    elif a == shadow:
+                        cell = ("▄", b, 0)
+                    else:
+                        cell = ("▀", a, 0)
+                elif a is not None:
+                    cell = ("▀", a, 0)
+                else:
+                    cell = ("▄", b, 0)
+                r, c = top + ty, left + x
+                if 1 <= r <= self.rows and 1 <= c <= WIDTH:
+                    self.cells[r - 1][c - 1] = cell
+
+    def last_row(self):
+        for r in range(self.rows, 0, -1):
+            if any(ch != " " or bg != 0 for ch, _, bg in self.cells[r - 1]):
+                return r
+        return 0
+
+    def render(self, clear=False, blank_below=True):
+        out = [ESC + "[0m"]
+        if clear:
+            out.append(ESC + "[2J" + ESC + "[1;1H")
+        last = max([self.last_row()] + [r for r, *_ in self.overlays])
+        cur = None
+        for r in range(1, last + 1):
+            row = self.cells[r - 1]
+            end = WIDTH
+            while end > 0 and row[end - 1][0] == " " and row[end - 1][2] == 0:
+                end -= 1
+            for ch, fg, bg in row[:end]:
+                if ch == " ":
+                    # A blank shows only its background: keep the foreground.
+                    attr = (cur[0] if cur else 7, bg)
+                else:
+                    attr = (fg, bg)
+                if attr != cur:
+                    out.append(sgr(*attr))
+                    cur = attr
+                out.append(ch)
+            if cur is not None and cur[1] != 0:
+                out.append(sgr(7, 0))
+                cur = (7, 0)
+            out.append("\r\n")
+        for r, c, text, fg, bg in self.overlays:
+            out.append(f"{ESC}[{r};{c}H" + sgr(fg, bg) + text)
+        if self.overlays:
+            out.append(f"{ESC}[{last + 1};1H")
+        if blank_below:
+            # one empty line between the screen and the prompt
+            out.append("\r\n")
+        out.append(ESC + "[0m")
+        return "".join(out).encode("cp437")
+
+
+# ---------------------------------------------------------------------------
+# The logo font: 10 pixel rows, strokes two pixels wide.
+
+FONT = {
+    "C": [".######", "#######", "##.....", "##.....", "##.....",
+          "##.....", "##.....", "##.....", "#######", ".######"],
+    "O": [".#####.", "#######", "##...##", "##...##", "##...##",
+          "##...##", "##...##", "##...##", "#######", ".#####."],
+    "R": ["######.", "#######", "##...##", "##...##", "#######",
+          "######.", "##..##.", "##...##", "##...##", "##...##"],
+    "V": ["##...##", "##...##", "##...##", "##...##", "##...##",
+          "##...##", ".##.##.", ".#####.", "..###..", "...#..."],
+    "A": [".#####.", "#######", "##...##", "##...##", "#######",
+          "#######", "##...##", "##...##", "##...##", "##...##"],
+    "N": ["##...##", "###..##", "####.##", "#######", "##.####",
+          "##..###", "##...##", "##...##", "##...##", "##...##"],
+    "T": ["######", "######", "..##..", "..##..", "..##..",
+          "..##..", "..##..", "..##..", "..##..", "..##.."],
+    "I": ["##", "##", "##", "##", "##", "##", "##", "##", "##", "##"],
+    "S": [".######", "#######", "##.....", "##.....", "######.",
+          ".######", ".....##", ".....##", "#######", "######."],
+}
+
+
+def word_bitmap(word, gap=2):
+    rows = [""] * 10
+    for i, letter in enumerate(word):
+        glyph = FONT[letter]
+        w = len(glyph[0])
+        for y in range(10):
+            rows[y] += glyph[y].ljust(w, ".") + ("." * gap if i < len(word) - 1 else "")
+    return rows
+
+
+LOGO_COLOURS = [15, 15, 11, 11, 11, 3, 3, 3, 1, 1]
+
+
+def key_item(s, row, col, key, text, key_fg=15, text_fg=7):
+    """One menu line: the key in brackets, then what it does."""
+    s.put(row, col, "[", 8)
+    s.put(row, col + 1, key, key_fg)
+    s.put(row, col + 2, "]", 8)
+    s.put(row, col + 4, text, text_fg)
+
+
+def heading(s, row, col, text, fg=11, bullet=3):
+    s.put(row, col, "▒", bullet)
+    s.put(row, col + 2, text, fg)
+
+
+def banner(s, title, subtitle=None):
+    """Rows 1-3: a band with the board's name and the screen's title. The
+    date and time sit at its right end."""
+    s.put(1, 1, "▄" * WIDTH, 1)
+    s.fill(2, 1, WIDTH, " ", 7, 1)
+    s.put(3, 1, "▀" * WIDTH, 1)
+    s.put(2, 1, "░▒▓", 3, 1)
+    s.put(2, 5, "C O R V A N T I S", 15, 1)
+    s.put(2, 23, "│", 3, 1)
+    s.put(2, 25, title, 11, 1)
+    if subtitle:
+        s.put(2, 25 + len(title) + 1, subtitle, 3, 1)
+    s.put(2, WIDTH - 2, "▓▒░", 3, 1)
+    # date and time: up to 8 characters each
+    s.field(2, WIDTH - 21, "|DA", 7, 1)
+    s.field(2, WIDTH - 12, "|TI", 15, 1)
+
+
+# ---------------------------------------------------------------------------
+# The screens.
+
+def startup():
+    s = Screen()
+    logo = word_bitmap("CORVANTIS")
+    w = len(logo[0])
+    left = (WIDTH - w) // 2 + 1
+    s.pixels(2, left, logo, colour_of_row=LOGO_COLOURS, shadow=8)
+    s.centre_segments(8, [("─────", 8), ("═════", 1), ("  a roost for night callers  ", 3),
+                          ("═════", 1), ("─────", 8)])
+
+    bw, bl = 56, (WIDTH - 56) // 2 + 1
+    s.box(10, bl, 6, bw, fg=9, title="Welcome", title_fg=15)
+    c1, c2 = bl + 4, bl + 30
+    key_item(s, 11, c1, "L", "Log in")
+    key_item(s, 12, c1, "A", "Apply for an account")
+    key_item(s, 13, c1, "C", "Check your account")
+    key_item(s, 14, c1, "W", "Who's on-line")
+    key_item(s, 11, c2, "T", "Terminal type")
+    key_item(s, 12, c2, "8", "Line drawing on/off")
+    key_item(s, 14, c2, "G", "Goodbye")
+    # date and time in a gap of the bottom rule
+    gap = bl + bw - 25
+    s.put(15, gap, " " * 22, 9)
+    s.field(15, gap + 2, "|DA", 3)
+    s.field(15, gap + 12, "|TI", 3)
+
+    s.centre_segments(17, [("New here? Press ", 8), ("A", 11),
+                           (" and the board is yours in a minute.", 8)])
+    s.centre_segments(18, [("Frames look odd? Press ", 8), ("8", 11), (" for line drawing, ", 8),
+                           ("T", 11), (" for colour.", 8)])
+    return s.render()
+
+
+# The main menu's choices: (frame, row, key, text). The plain screen lists
+# them; on the lightbar screen their texts come from menudata/mainbar.bar,
+# which this script writes from the same table.
+MAIN_CHOICES = [
+    (1, 10, "W", "Who's on-line"),
+    (1, 11, "O", "Nodes and what they do"),
+    (1, 12, "N", "Board news"),
+    (1, 15, "V", "Is the SysOp around?"),
+    (1, 16, "P", "Page the SysOp"),
+    (2, 10, "C", "Change your password"),
+    (2, 11, "X", "Expert mode on/off"),
+    (2, 12, "8", "Line drawing on/off"),
+    (2, 13, "B", "Plain menu"),
+    (2, 16, "G", "Goodbye"),
+]
+SYSOP_CHOICES = [(16, "S", "SysOp menu"), (38, "Y", "Last page reason")]
+FRAME_LEFT = {1: 2, 2: 41}
+CHOICE_WIDTH = 24  # every highlight as wide as the widest text
+
+
+def main_menu(lightbar=False):
+    s = Screen()
+    banner(s, "Main Menu", "(lightbar)" if lightbar else None)
+    s.put(5, 3, "Hello,", 7)
+    s.field(5, 10, "|UH", 15)
+    s.put(6, 3, "level", 8)
+    s.field(6, 9, "|LV", 11)
+    s.put(6, 16, "calls", 8)
+    s.field(6, 22, "|NC", 11)
+    s.put(6, 31, "user #", 8)
+    s.field(6, 37, "|UN", 11)
+
+    s.box(8, 2, 10, 37, fg=9, title="Around the board")
+    s.box(8, 41, 10, 37, fg=9, title="You")
+    heading(s, 9, 5, "People")
+    heading(s, 14, 5, "The SysOp")
+    heading(s, 9, 44, "Your account")
+    heading(s, 15, 44, "Leaving")
+    for frame, row, key, text in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 5
+        if lightbar:
+            s.put(row, col, "[", 8)
+            s.put(row, col + 1, key, 15)
+            s.put(row, col + 2, "]", 8)
+        else:
+            key_item(s, row, col, key, "Lightbar menu" if key == "B" else text)
+
+    s.put(19, 3, "SysOp only:", 8)
+    for col, key, text in SYSOP_CHOICES:
+        if lightbar:
+            s.put(19, col, "[", 8)
+            s.put(19, col + 1, key, 7)
+            s.put(19, col + 2, "]", 8)
+        else:
+            key_item(s, 19, col, key, text, key_fg=7, text_fg=8)
+    if lightbar:
+        s.centre_segments(21, [("Arrows move  ", 8), ("│", 3), ("  Enter chooses  ", 8), ("│", 3),
+                               ("  or press a key", 8)])
+    return s
+
+
+def mainbar():
+    # The node shows this screen without clearing first: the file clears.
+    return main_menu(lightbar=True).render(clear=True, blank_below=False)
+
+
+def mainbar_file():
+    """menudata/mainbar.bar: the choices over mainbar.ans, in the order the
+    arrows move through them."""
+    lines = [
+        "; The main menu as a lightbar, drawn over screens/mainbar.ans.",
+        "; column,row,highlight fg,highlight bg,normal fg,normal bg,key,text",
+        "; The colours of the last choice line count for every choice.",
+        "; Made by board/tools/make_screens.py together with the screen.",
+    ]
+    for frame, row, key, text in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 8
+        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(CHOICE_WIDTH - 2)}")
+    for col, key, text in SYSOP_CHOICES:
+        lines.append(f"{col + 3},19,{BAR_COLOURS},{key},{text.ljust(16)}")
+    return ("\r\n".join(lines) + "\r\n").encode("cp437")
+
+
+BAR_COLOURS = "15,1,7,0"
+
+
+def sysop():
+    s = Screen()
+    banner(s, "SysOp Menu")
+    s.box(5, 2, 13, 76, fg=4, title="Running the board", title_fg=12)
+    heading(s, 7, 5, "This node", bullet=4)
+    key_item(s, 8, 7, "N", "Board name for this session:")
+    s.put(9, 11, "[" + "." * 40 + "]", 8)
+    key_item(s, 11, 7, "H", "Halt this node now (exit code 255, nothing is saved)")
+    heading(s, 13, 5, "Callers", bullet=4)
+    key_item(s, 14, 7, "W", "Who's on-line")
+    key_item(s, 14, 30, "O", "Nodes and what they do")
+    key_item(s, 15, 7, "Y", "Last page reason")
+    key_item(s, 15, 30, "Q", "Back to the main menu")
+    s.field(9, 12, "|SY", 15)
+    s.put(19, 3, "A name typed here lasts until the node exits;", 8)
+    s.put(20, 3, "corvcfg config set FULLSYSNAME keeps it.", 8)
+    return s.render()
+
+
+def news():
+    # The news itself follows from includes/news.txt.
+    s = Screen()
+    banner(s, "Board News")
+    s.put(5, 2, "╒" + "═" * 75, 9)
+    s.put(5, 5, " What's new on the board ", 15)
+    return s.render(blank_below=False)
+
+
+def header():
+    """The standard header, shown above lists such as who's on-line: |HD is
+    the title, |RP repeats the character after it as often as the title is
+    long. The node clears nothing before a header, so the file does."""
+    b = [ESC + "[0m" + ESC + "[2J" + ESC + "[1;1H"]
+    b.append("    " + sgr(1, 0) + "▄▄|RP▄▄▄\r\n")
+    b.append(" " + sgr(3, 0) + "░▒▓" + sgr(15, 1) + "  |HD  " + sgr(3, 0) + "▓▒░ "
+             + sgr(8, 0) + "C O R V A N T I S  " + sgr(3, 0) + "|DA " + sgr(11, 0) + "|TI\r\n")
+    b.append("    " + sgr(1, 0) + "▀▀|RP▀▀▀\r\n")
+    b.append(ESC + "[0m\r\n")
+    return "".join(b).encode("cp437")
+
+
+# A raven on a branch, facing left: k body, b the blue sheen of the wing,
+# y beak, e eye, = branch, g leaves.
+RAVEN = [
+    "..........kkkkk......................",
+    "........kkkkkkkkk....................",
+    ".......kkkekkkkkkk...................",
+    "...yyyykkkkkkkkkkkk..................",
+    "..yyyyyykkkkkkkkkkkk.................",
+    "....yyyykkkkkkkkkkkk.................",
+    ".......kkkkkkkkkkkkkk................",
+    "......kkkkkkkkbbbkkkkk...............",
+    "......kkkkkkkbbbbbbkkkkk.............",
+    "......kkkkkkkkbbbbbbbbkkkk...........",
+    ".......kkkkkkkkbbbbbbbbbkkkkk........",
+    ".......kkkkkkkkkbbbbbbbbbbkkkkk......",
+    "........kkkkkkkkkkbbbbbbbbbbkkkkk....",
+    ".........kkkkkkkkkkkkkk.....kkkkkkk..",
+    "...........kkkkkkkkk..........kkkkkkk",
+    ".............k...k...................",
+    "............kk..kk...................",
+    "..==========================.........",
+    "....gg..====.........====gg..........",
+    "...ggg.................ggg...........",
+]
+MOON = [
+    "..mmm.",
+    ".mm...",
+    "mm....",
+    "mm....",
+    "mm....",
+    ".mm...",
+    "..mmm.",
+]
+RAVEN_COLOURS = {"k": 8, "b": 1, "y": 7, "e": 15, "=": 6, "g": 2}
+
+
+def goodbye():
+    s = Screen()
+    s.pixels(2, 4, RAVEN, palette=RAVEN_COLOURS)
+    s.pixels(2, 70, MOON, palette={"m": 14})
+    for row, col, star, fg in [(2, 52, ".", 8), (3, 63, "*", 7), (5, 75, ".", 8),
+                               (2, 33, ".", 8), (7, 66, ".", 8), (1, 44, "*", 8)]:
+        s.put(row, col, star, fg)
+    s.put(4, 46, "Thanks for calling", 7)
+    s.put(6, 46, "C O R V A N T I S", 15)
+    s.put(7, 46, "═════════════════", 9)
+    s.put(9, 46, "Safe flight home.", 3)
+    s.put(10, 46, "The roost stays lit for you.", 8)
+    return s.render()
+
+
+def write(name, data):
+    here = os.path.dirname(os.path.abspath(__file__))
+    path = os.path.join(here, "..", "screens", name)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+if __name__ == "__main__":
+    write("startup.ans", startup())
+    write("main.ans", main_menu().render())
+    write("mainbar.ans", mainbar())
+    write("../menudata/mainbar.bar", mainbar_file())
+    write("sysop.ans", sysop())
+    write("news.ans", news())
+    write("header.ans", header())
+    write("goodbye.ans", goodbye())
