@@ -261,36 +261,47 @@ BENCHMARK_CAPTURE(BM_Show, utf8, "utf8")->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_Show, cp437, "cp437")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The console report, plus the mean wall time per run of each benchmark for
-// the ratio printed at the end.
+// the ratio printed at the end (from the runs, or from the "mean" aggregates
+// when only those are reported). Every benchmark here reports milliseconds.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                auto& [seconds, count] = mean_[r.run_name.function_name];
-                seconds += r.real_accumulated_time / static_cast<double>(r.iterations);
-                ++count;
-            }
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            if (r.run_type == Run::RT_Iteration)
+                add(runs_, r);
+            else if (r.aggregate_name == "mean")
+                add(means_, r);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void print_ratios() const
     {
-        auto cat = mean_.find("BM_Cat");
+        const auto& ms = runs_.empty() ? means_ : runs_;
+        auto cat = ms.find("BM_Cat");
         for (const char* show : {"BM_Show/utf8", "BM_Show/cp437"}) {
-            auto it = mean_.find(show);
-            if (cat == mean_.end() || it == mean_.end()) {
+            auto it = ms.find(show);
+            if (cat == ms.end() || it == ms.end()) {
                 std::printf("%s / BM_Cat: not measured in this run\n", show);
                 continue;
             }
             double c = cat->second.first / cat->second.second, s = it->second.first / it->second.second;
-            std::printf("%s / BM_Cat: %.2f (%.2f ms against %.2f ms per %zu-byte screen file)\n", show, s / c,
-                        s * 1e3, c * 1e3, setup().bytes);
+            std::printf("%s / BM_Cat: %.2f (%.2f ms against %.2f ms per %zu-byte screen file)\n", show, s / c, s, c,
+                        setup().bytes);
         }
     }
 
 private:
-    std::map<std::string, std::pair<double, int>> mean_;
+    using Times = std::map<std::string, std::pair<double, int>>;  // sum of ms, count
+    static void add(Times& t, const Run& r)
+    {
+        auto& [sum, count] = t[r.run_name.function_name];
+        sum += r.GetAdjustedRealTime();
+        ++count;
+    }
+    Times runs_, means_;
 };
 
 }  // namespace
