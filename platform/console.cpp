@@ -125,10 +125,9 @@ void put_glyph(std::uint8_t c)
         else
             append_utf8(S.out, cp437_to_unicode(c));
     } else {
-        // A CP437 terminal takes the byte itself, but the few control bytes
-        // that would change its state are shown as a space.
-        bool unsafe = c == 0 || c == 7 || c == 8 || c == 10 || c == 13 || c == 14 || c == 15 ||
-                      c == 24 || c == 26 || c == 27 || c == 127 || c == 0x9b;
+        // A CP437 terminal takes the byte itself, but the control bytes that
+        // would move its cursor or change its state are shown as a space.
+        bool unsafe = c == 0 || (c >= 7 && c <= 15) || c == 24 || c == 26 || c == 27 || c == 127 || c == 0x9b;
         S.out += unsafe ? ' ' : static_cast<char>(c);
     }
     if (S.col < CON_COLS) {
