@@ -7,6 +7,7 @@
 #include "core/vars.h"
 #include "platform/console.h"
 #include "term/output.h"
+#include "users/users.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ void init_modules()
     console_open();  // the platform run-time and terminal
     init_vars();     // CNFGFILE := "config.dat"
     init_output();   // the low-level screen and the output channel
+    set_users_preparation(prepare_users_list);  // start-up step 10
 }
 
 // The session proper: the menu loop from CURMENUFILE. It never returns; every
@@ -25,8 +27,27 @@ void init_modules()
 [[noreturn]] void run_session() { HALTNODE(0); }
 
 // A direct login (the return from a door): the user is read from the users
-// list straight in. Arrives with the users list.
-void direct_login() {}
+// list straight in. A number past the end of the list, or a free slot, is
+// nobody: reading on would hand the caller another record (the signature or
+// whatever the position held), so no session is started.
+bool direct_login()
+{
+    if (!OPENUSERS(CURUFILE.view()))
+        return false;
+    bool found = false;
+    if (UNUM <= LASTUSERNUMBER()) {
+        SEEKUSER(UNUM);
+        UNUM = static_cast<std::int16_t>(READUSER(*UREC));
+        found = UNUM > 0 && !UREC->HANDLE.empty();
+    }
+    CLOSEUSERS();
+    if (!found) {
+        RESETUSER();
+        return false;
+    }
+    USEHOTKEY = (UREC->MENUTYPE == 1);
+    return true;
+}
 
 }  // namespace
 
@@ -48,9 +69,10 @@ int main(int argc, char** argv)
     if (UNUM == -1) {
         run_session();
     } else if (UNUM > 0 && !RETURNTO.empty()) {
-        direct_login();
-        CURMENUFILE = RETURNTO.view();
-        run_session();
+        if (direct_login()) {
+            CURMENUFILE = RETURNTO.view();
+            run_session();
+        }
     }
     // No session was started.
     CONATTR = 7;

@@ -19,6 +19,8 @@ void CLOSEUSERS();
 void INITUSERLIST(std::string_view listname);
 void REBUILDINDEX(std::string_view listname);
 void SEEKUSER(int n);
+// The record number read, or -1 when no whole record is at the position
+// (u and MLEVEL are then left as they were).
 int READUSER(USERREC& u);
 void WRITEUSERAT(const USERREC& u, int n);
 void SAVEUSER(const USERREC& u);
@@ -26,8 +28,10 @@ int FINDUSER(std::string_view handle);
 bool HANDLEEXISTS(std::string_view handle);
 bool VALIDHANDLE(std::string_view handle);
 int FREESLOT();
-// Returns the number the user was given.
+// Returns the number the user was given; -1 when the list is not open or has
+// no signature record.
 int ADDUSER(const USERREC& u);
+// Only records of the list above 0; any other number changes nothing.
 void DELETEUSER(int n);
 void ERASEUSER(int n);
 int LASTUSERNUMBER();
@@ -40,5 +44,6 @@ bool ISSYSOP();
 // -1), otherwise takes the lowest free slot and returns its number.
 int add_new_user(std::string_view listname, const USERREC& u);
 
-// Start-up step 10: INITUSERLIST of "users".
+// Start-up step 10: INITUSERLIST of "users". A node that cannot open the list
+// afterwards halts with 255.
 void prepare_users_list();

@@ -238,12 +238,36 @@ std::string plan_summary(const InstallPlan& p)
 
 int cmd_init(const std::vector<std::string>& args)
 {
-    if (args.size() != 1) {
+    // init DIR [--sysop-password PW]: the SysOp's first password, which the
+    // node gives the SysOp account when it makes the users list.
+    std::string target, sysop_pw;
+    bool pw_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--sysop-password" && i + 1 < args.size()) {
+            sysop_pw = args[++i];
+            pw_given = true;
+        } else if (target.empty() && args[i].rfind("--", 0) != 0) {
+            target = args[i];
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (target.empty()) {
         usage();
         return 2;
     }
+    if (pw_given) {
+        if (sysop_pw.size() < 4 || sysop_pw.size() > 10)
+            return fail("the SysOp password must be 4 to 10 characters long; nothing was created");
+        // Callers type code page 437 bytes; anything past plain ASCII here
+        // would arrive in another encoding and never match.
+        for (unsigned char c : sysop_pw)
+            if (c < 0x20 || c > 0x7e)
+                return fail("the SysOp password may hold only plain printable ASCII characters; nothing was created");
+    }
     std::error_code ec;
-    fs::path dir = fs::absolute(args[0], ec).lexically_normal();
+    fs::path dir = fs::absolute(target, ec).lexically_normal();
     std::string sys = dir.string();
     if (sys.empty() || sys.back() != '/')
         sys += '/';
@@ -263,6 +287,10 @@ int cmd_init(const std::vector<std::string>& args)
         return fail("the shipped language sources do not compile:\n" + err);
 
     setup_config_in(sys);
+    if (pw_given)
+        CNF->SYSOPPW = sysop_pw;
+    // The node gives the SysOp account the first 10 characters.
+    std::string sysop_login = CNF->SYSOPPW.str().substr(0, 10);
     InstallPlan plan;
     if (!plan_install(*CNF, plan, err))
         return fail("the board sources in " + board_source + " do not install; nothing was made:\n" + err);
@@ -287,6 +315,8 @@ int cmd_init(const std::vector<std::string>& args)
                 languages.size(), languages.size() == 1 ? "" : "s");
     std::printf("  Installed %s.\n", plan_summary(plan).c_str());
     std::printf("Start node 1 there with: cd %s && corvants\n", sys.c_str());
+    std::printf("SysOp login: handle \"SysOp\", password \"%s\"\n", sysop_login.c_str());
+    std::printf("Please change this password after your first login.\n");
     return 0;
 }
 
