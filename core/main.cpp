@@ -5,6 +5,8 @@
 
 #include "core/startup.h"
 #include "core/vars.h"
+#include "menus/menus.h"
+#include "multinode/nodes.h"
 #include "platform/console.h"
 #include "term/output.h"
 #include "users/users.h"
@@ -19,12 +21,29 @@ void init_modules()
     init_vars();     // CNFGFILE := "config.dat"
     init_output();   // the low-level screen and the output channel
     set_users_preparation(prepare_users_list);  // start-up step 10
+    init_nodes();    // the node table's record buffer
+}
+
+// The caller's terminal went away while the node waited for a key: what a
+// logoff without the question does. The entry leaves the node table, the
+// user record is saved when someone is logged in, and the node halts.
+void hang_up()
+{
+    if (UREC && !UREC->HANDLE.empty()) {
+        NODEUPDATE(UREC->HANDLE.view(), "", 'D');
+        if (UNUM > 0)
+            SAVEUSER(*UREC);
+    }
+    HALTNODE(0);
 }
 
 // The session proper: the menu loop from CURMENUFILE. It never returns; every
-// session ends by halting. Until the menu loop is built the node ends here
-// through the halt path as a logoff would.
-[[noreturn]] void run_session() { HALTNODE(0); }
+// session ends by halting.
+[[noreturn]] void run_session()
+{
+    set_hangup_handler(hang_up);
+    MENULOOP();
+}
 
 // A direct login (the return from a door): the user is read from the users
 // list straight in. A number past the end of the list, or a free slot, is

@@ -9,46 +9,11 @@
 
 #include "core/gensubs.h"
 #include "core/recfile.h"
+#include "menus/dispatch.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/strings_source.h"
 
 namespace {
-
-// Every code the dispatcher acts on, and the ones it recognises and ignores.
-// A code outside this list does nothing in a menu, which is never what the
-// SysOp meant: the compiler refuses it.
-constexpr std::string_view command_codes[] = {
-    // Menus and flow
-    "@MENU", "@BARS", "@PREV", "@HELP", "SCRPT", "@EXEC", "GDBYE", "!HALT", "!HLTX", "EXPRT",
-    "CONF1", "CONF2", "CONF3", "CONF4", "CONF5", "CONFX",
-    // Users and login
-    "LOGIN", "APPLY", "CHECK", "GUEST", "!NAME", "!MLVL", "!XLVL", "!TIME", "!BAUD", "!USER",
-    "EUSER", "MAKEU", "!@!@!", "FEEDB", "SYSLG", "DELSY", "BLIST", "LSTBL", "ADDBL", "DELBL",
-    "PASWD", "CANSI", "CKRIP", "CHCOR", "!ANSI", "!MONO", "!RIP", "!NONE", "!8BIT",
-    // Messages and e-mail
-    "MAREA", "MAREX", "MNEXT", "MPREV", "MPOST", "MREAD", "MNEWS", "MKILL", "MEDIT", "BEDIT",
-    "MAKEA", "KILLM", "KFARA", "!ADEL", "ESEND", "EREAD", "ENEWS", "EKILL", "ESCAN",
-    // Files
-    "FAREA", "FAREX", "FNEXT", "FPREV", "FLIST", "DNLOD", "UPLOD", "LSBAT", "RMBAT", "CLBAT",
-    "ADDFL", "ADD**", "MAS**", "FEDIT", "FAADD",
-    // Doors, chat and nodes
-    "@DOOR", "RDOOR", "LDOOR", "EDOOR", "DDOOR", "WHO", "WHOIS", "PAGME", "IRC", "SCHAT", "CHATR",
-    // Community features
-    "ULIST", "TWALL", "RLINE", "RNBBS", "BBADD", "BBLST", "BBDEL", "BBEDT", "AMESG", "FDBAK",
-    "TBANK", "AVAIL", "GLANG", "!LANG", "LANGX",
-    // User preferences
-    "UC8BT", "UCNOT", "UCSCR", "UCMHD", "UCEMU", "UCFIL", "UCSIG", "UCHOT", "UTEST",
-    "UCREG", "UCSTS", "UCPMT", "UCINP", "UCINS", "UCBOX", "UCMSC", "UCCMD",
-    // Screen
-    "CLEAR", "CLEOL", "PRINT", "WRITE", "PAUSE", "MOVXY", "RANDM",
-    // Configuration fields edited at the cursor
-    "|SYSN", "|SDIR", "|MDIR", "|UDIR", "|BDIR", "|SWAP", "|MENU", "|DOOR", "|WORK", "|NDIR",
-    "|DSZL", "|DATA", "|FMAL", "|MDAT", "|PWST", "|CTPW", "|INIT", "|HNUP", "|SYSO", "|AUTL",
-    // Recognised, no effect
-    "UPAGE", "LSTIT", "FNEWS", "DELFL", "!CLIK", "|PRIV", "|VIDO", "|SNOW", "|BELL", "|UMES",
-    "|STAT", "|PORT", "|BAUD", "|MINI", "|MAXT", "|CHTH", "|CHTG", "|TMOT", "|MULT", "|NODE",
-    "|NORM", "|TOPC", "|LOCL", "|LINE", "|SBAR", "|DEFS", "|",
-};
 
 struct FieldSpec {
     const char* key;
@@ -148,9 +113,12 @@ bool is_menu_name(std::string_view name)
     });
 }
 
+// A code the dispatcher does not know does nothing in a menu, which is never
+// what the SysOp meant: the compiler refuses it. The dispatcher's own table
+// decides, so the two can never disagree.
 bool is_command_code(std::string_view code)
 {
-    return std::find(std::begin(command_codes), std::end(command_codes), code) != std::end(command_codes);
+    return code.size() <= 5 && known_command_code(std::string(code).c_str());
 }
 
 bool menu_name_of_source(const std::string& path, std::string& name, std::string& err)
