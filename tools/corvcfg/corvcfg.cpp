@@ -18,6 +18,7 @@
 #include "core/recfile.h"
 #include "core/records.h"
 #include "core/vars.h"
+#include "platform/charset.h"
 #include "platform/console.h"
 #include "term/output.h"
 #include "term/pipes.h"
@@ -47,7 +48,8 @@ void usage()
     std::fputs(
         "usage: corvcfg [-d BOARD] COMMAND ...\n"
         "\n"
-        "  init DIR                     create a new board in DIR\n"
+        "  init DIR [--name NAME] [--sysop-password PW]\n"
+        "                               create a new board in DIR\n"
         "  config show [--reveal]       print every configuration field\n"
         "  config set FIELD VALUE       change one field (FIELD[i] for a list)\n"
         "  strings compile SRC.toml...  write data/strings.dat, one language per file\n"
@@ -238,14 +240,17 @@ std::string plan_summary(const InstallPlan& p)
 
 int cmd_init(const std::vector<std::string>& args)
 {
-    // init DIR [--sysop-password PW]: the SysOp's first password, which the
-    // node gives the SysOp account when it makes the users list.
-    std::string target, sysop_pw;
+    // init DIR [--sysop-password PW] [--name NAME]: the SysOp's first
+    // password, which the node gives the SysOp account when it makes the users
+    // list, and the board's name.
+    std::string target, sysop_pw, board_name = "Corvantis";
     bool pw_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--sysop-password" && i + 1 < args.size()) {
             sysop_pw = args[++i];
             pw_given = true;
+        } else if (args[i] == "--name" && i + 1 < args.size()) {
+            board_name = args[++i];
         } else if (target.empty() && args[i].rfind("--", 0) != 0) {
             target = args[i];
         } else {
@@ -286,9 +291,17 @@ int cmd_init(const std::vector<std::string>& args)
     if (!compile_sources(languages, strings, err))
         return fail("the shipped language sources do not compile:\n" + err);
 
+    std::string name_cp437;
+    if (!utf8_to_cp437(board_name, name_cp437) || name_cp437.size() > 80)
+        return fail("the board's name must be at most 80 characters of code page 437; nothing was created");
+
     setup_config_in(sys);
     if (pw_given)
         CNF->SYSOPPW = sysop_pw;
+    // The board tool fills in what a new board needs to greet its callers:
+    // its name, and the SysOp's handle (the first user the node makes).
+    CNF->FULLSYSNAME = name_cp437;
+    CNF->SYSOPNAME = "SysOp";
     // The node gives the SysOp account the first 10 characters.
     std::string sysop_login = CNF->SYSOPPW.str().substr(0, 10);
     InstallPlan plan;
@@ -315,7 +328,10 @@ int cmd_init(const std::vector<std::string>& args)
                 languages.size(), languages.size() == 1 ? "" : "s");
     std::printf("  Installed %s.\n", plan_summary(plan).c_str());
     std::printf("Start node 1 there with: cd %s && corvants\n", sys.c_str());
-    std::printf("SysOp login: handle \"SysOp\", password \"%s\"\n", sysop_login.c_str());
+    if (pw_given)
+        std::printf("SysOp login: handle \"SysOp\" with the password you chose\n");
+    else
+        std::printf("SysOp login: handle \"SysOp\", password \"%s\"\n", sysop_login.c_str());
     std::printf("Please change this password after your first login.\n");
     return 0;
 }
