@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "core/vars.h"
 #include "menus/menus.h"
+#include "msgbase/areas.h"
 #include "multinode/nodes.h"
 #include "platform/console.h"
 #include "term/input.h"
@@ -229,11 +230,21 @@ const Entry table[] = {
     {"!8BIT", [](const Cmd&) { EIGHTBIT = !EIGHTBIT; }},
 
     // Messages and e-mail
-    {"MAREA", messages_module}, {"MAREX", messages_module}, {"MNEXT", messages_module},
-    {"MPREV", messages_module}, {"MPOST", messages_module}, {"MREAD", messages_module},
+    {"MAREA", [](const Cmd&) { SELECTAREA(); }},
+    {"MAREX",
+     [](const Cmd& c) {
+         const std::string& v = is_marker(c.p1) ? c.p2 : c.p1;
+         CHANGEAREA(VALU(v), false);
+     }},
+    {"MNEXT", [](const Cmd&) { next_area(); }},
+    {"MPREV", [](const Cmd&) { previous_area(); }},
+    {"MPOST", messages_module}, {"MREAD", messages_module},
     {"MNEWS", messages_module}, {"MKILL", messages_module}, {"MEDIT", messages_module},
-    {"BEDIT", messages_module}, {"MAKEA", messages_module}, {"KILLM", messages_module},
-    {"KFARA", messages_module}, {"!ADEL", messages_module},
+    {"BEDIT", [](const Cmd&) { edit_current_area(); }},
+    {"MAKEA", [](const Cmd&) { make_area(); }},
+    {"KILLM", [](const Cmd&) { kill_area(); }},
+    {"KFARA", [](const Cmd&) { kill_area(); }},
+    {"!ADEL", messages_module},
     {"ESEND", email_module}, {"EREAD", email_module}, {"ENEWS", email_module},
     {"EKILL", email_module}, {"ESCAN", email_module},
 

@@ -1,0 +1,624 @@
+#include "msgbase/areas.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/startup.h"
+#include "core/vars.h"
+#include "msgbase/storage.h"
+#include "platform/console.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "term/pipes.h"
+#include "users/access.h"
+#include "users/users.h"
+
+namespace {
+
+BOARDREC cur_area{};
+int cur_area_record = -1;  // record the current area was read from
+
+const USERREC& user() { return user_record(); }
+
+bool is_sysop() { return CNF && user().LVL >= CNF->SYSOPLVL; }
+
+std::string menu_file(const char* name) { return host_path(CNF->MENUDIR.view()) + name; }
+
+// Every file operation on the area list is checked: a failure ends the node
+// with its run-time error number.
+void check(const RecFile& f, bool ok)
+{
+    if (!ok)
+        runtime_error_exit(f.error() != 0 ? f.error() : 100);
+}
+
+// Serialises changes of one conference's area list between nodes. The list is
+// replaced whole when an area is deleted, so the lock lives in a file of its
+// own that is never replaced.
+class ListLock {
+public:
+    ListLock()
+    {
+        std::string path = area_list_path();
+        path.replace(path.size() - 4, 4, ".lck");
+        f_.open(path, 1, OpenMode::Update);
+        f_.lock_exclusive();
+    }
+
+private:
+    RecFile f_;
+};
+
+int message_count(const BOARDREC& a)
+{
+    return COUNTMSGS(0, CURCONF, a.AREANAME.view().substr(0, 10), false);
+}
+
+void invalid_area()
+{
+    PIPEOUTLN(MYSTR->INVALIDMSGAREA.view());
+    if (is_sysop())
+        PIPEOUTLN(MYSTR->NOAREAS.view());
+}
+
+std::vector<BOARDREC> all_areas()
+{
+    std::vector<BOARDREC> areas;
+    RecordFile<BOARDREC> f(area_list_path(), OpenMode::Read);
+    if (!f.is_open())
+        return areas;
+    areas.resize(static_cast<std::size_t>(f.count()));
+    long got = f.read_many(areas.data(), static_cast<long>(areas.size()));
+    areas.resize(static_cast<std::size_t>(got));
+    return areas;
+}
+
+// The codes a header or list template knows; false for codes it does not.
+bool common_code(char a, char b)
+{
+    if (a == 'H' && b == 'A')
+        OUTSTR(user().HANDLE.view());
+    else if (a == 'T' && b == 'I')
+        OUTSTR(TIMESTR(NOW()));
+    else if (a == 'D' && b == 'A')
+        OUTSTR(DATESTR(NOW()));
+    else if (a == 'S' && b == 'Y')
+        OUTSTR(CNF->FULLSYSNAME.view());
+    else if (a == 'T' && b == 'L')
+        OUTSTR(std::to_string(user().TIMELEFT));
+    else if (a == '~')
+        CONDELAY((b >= '0' && b <= '9' ? b - '0' : 0) * 1000);
+    else
+        return false;
+    return true;
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string read_template(const std::string& path)
+{
+    std::string data;
+    read_whole_file(path, data);
+    return std::string(until_eof_mark(data));
+}
+
+// ---- the editor ----
+
+struct EditRow {
+    int row;
+    char key;
+    const char* label;
+    int width;
+};
+constexpr EditRow edit_rows[] = {
+    {4, 'C', "Access Command", 8}, {5, 'N', "Name", 25},           {6, 'D', "Description", 40},
+    {7, 'S', "Sub-Op", 25},        {8, 'P', "Password", 25},       {9, 'L', "Access Flags", 40},
+    {10, 'O', "Post Flags", 40},   {11, 'M', "Max Messages", 5},   {12, 'K', "# Msgs to Kill", 5},
+    {13, 'T', "Area Type", 0},     {14, 'F', "Net Address", 40},   {15, 'X', "Net Directory", 40},
+    {16, 'E', "Private E-Mail", 3},
+};
+
+std::string field_text(const BOARDREC& a, char key)
+{
+    switch (key) {
+    case 'C': return a.AREACMD.str();
+    case 'N': return a.AREANAME.str();
+    case 'D': return a.DESCRIPTION.str();
+    case 'S': return a.SUBOP.str();
+    case 'P': return a.PASSWORD.str();
+    case 'L': return a.FLAGS.str();
+    case 'O': return a.POSTFLAGS.str();
+    case 'M': return std::to_string(a.MAXMSGS);
+    case 'K': return std::to_string(a.NUMTODEL);
+    case 'F': return a.ADDRESS.str();
+    case 'X': return a.DIRECTORY.str();
+    case 'E': return a.PRIV ? "Yes" : "No ";
+    default: return {};
+    }
+}
+
+void show_value(const BOARDREC& a, const EditRow& r)
+{
+    SETCOLOR(user().STATCOLOR);
+    OUTAT(24, r.row, field_text(a, r.key));
+}
+
+void redraw_field(const BOARDREC& a, const EditRow& r)
+{
+    CLEARFIELD(24, r.row, r.width);
+    show_value(a, r);
+}
+
+void flash_at(int row, const std::string& text)
+{
+    SETCOLOR(12);
+    OUTAT(24, row, text);
+    CONDELAY(2000);
+}
+
+bool valid_area_command(std::string_view c)
+{
+    if (c.empty() || c.size() > 8)
+        return false;
+    for (char ch : c)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9')))
+            return false;
+    return true;
+}
+
+bool user_exists(std::string_view handle)
+{
+    if (!OPENUSERS(CURUFILE.view()))
+        return false;
+    bool found = FINDUSER(handle) != -1;
+    CLOSEUSERS();
+    return found;
+}
+
+void draw_editor(const BOARDREC& a)
+{
+    CLS();
+    PIPEOUT2LN("");
+    PIPEOUT2LN("|CM Message Area Configuration ");
+    PIPEOUT2LN("|BX\xd5" + std::string(77, '\xcd') + "\xb8");
+    for (const EditRow& r : edit_rows) {
+        std::string label = r.label;
+        label.resize(15, ' ');
+        PIPEOUT2LN(std::string("|BX\xb3 |MS[|IN") + r.key + "|MS] |IS" + label + "|BX\xb3" + std::string(56, ' ') +
+                   "\xb3");
+    }
+    PIPEOUT2LN("|BX\xd4" + std::string(77, '\xcd') + "\xbe");
+    PIPEOUT2LN(std::string(71, ' ') + "|MS(|INQ|MS)|PRuit");
+    for (const EditRow& r : edit_rows)
+        if (r.key != 'T')
+            show_value(a, r);
+    MOVETO(1, 18);
+    PIPEOUT2("|08Last Date Scanned: " + DATESTR(a.LASTSCAN));
+}
+
+// Edits a record on screen; true when the caller wants it saved.
+bool area_editor(BOARDREC& a)
+{
+    WRITELOG("Edit: " + a.AREANAME.str());
+    draw_editor(a);
+    for (;;) {
+        char k = upper(static_cast<char>(WAITKEY()));
+        if (std::string_view("CNDSPLOMKITAE%FXQ").find(k) == std::string_view::npos || k == '\0')
+            continue;
+        if (k == 'Q')
+            break;
+        const EditRow* row = nullptr;
+        for (const EditRow& r : edit_rows)
+            if (r.key == k)
+                row = &r;
+        if (!row || k == 'T')
+            continue;  // I, T, A and % do nothing
+        auto edit_text = [&](auto& field) {
+            std::string s(field.view());
+            SETCOLOR(user().CMDCOLOR);
+            FIELDEDIT(s, 24, row->row, row->width);
+            field = s;
+            redraw_field(a, *row);
+        };
+        switch (k) {
+        case 'C':
+            edit_text(a.AREACMD);
+            if (!a.AREACMD.empty() && !valid_area_command(a.AREACMD.view())) {
+                flash_at(row->row, "Invalid board name!");
+                redraw_field(a, *row);
+            }
+            break;
+        case 'N': edit_text(a.AREANAME); break;
+        case 'D': edit_text(a.DESCRIPTION); break;
+        case 'S':
+            for (;;) {
+                edit_text(a.SUBOP);
+                if (user_exists(a.SUBOP.view()))
+                    break;
+                std::string msg = "No such user.";
+                msg.resize(24, ' ');
+                flash_at(row->row, msg);
+                redraw_field(a, *row);
+            }
+            break;
+        case 'P': edit_text(a.PASSWORD); break;
+        case 'L': edit_text(a.FLAGS); break;
+        case 'O': edit_text(a.POSTFLAGS); break;
+        case 'F': edit_text(a.ADDRESS); break;
+        case 'X': {
+            edit_text(a.DIRECTORY);
+            std::string d(a.DIRECTORY.view());
+            if (d.size() > 1 && d.back() != '\\') {
+                a.DIRECTORY = d + "\\";
+                redraw_field(a, *row);
+            }
+            break;
+        }
+        case 'M':
+        case 'K': {
+            std::string s = field_text(a, k);
+            FIELDEDIT(s, 24, row->row, 5);
+            int v = VALU(s);
+            if (k == 'M') {
+                if (v < 10) {
+                    flash_at(row->row, "Can't be less than 10!");
+                    v = 10;
+                }
+                a.MAXMSGS = static_cast<std::int16_t>(v);
+            } else {
+                if (v < 0)
+                    v = 1;
+                if (v > a.MAXMSGS) {
+                    flash_at(row->row, "Can't be greater than " + std::to_string(a.MAXMSGS) + "!");
+                    v = a.MAXMSGS / 10;
+                    if (v < 0)
+                        v = 1;
+                }
+                a.NUMTODEL = static_cast<std::int16_t>(v);
+            }
+            redraw_field(a, *row);
+            break;
+        }
+        case 'E':
+            a.PRIV = !a.PRIV;
+            show_value(a, *row);
+            break;
+        default: break;
+        }
+    }
+    MOVETO(1, 23);
+    return YESNO("Save Changes:", true);
+}
+
+BOARDREC new_area_defaults()
+{
+    BOARDREC a{};
+    a.AREACMD = "New";
+    a.AREANAME = "New Area";
+    a.DESCRIPTION = "New Message Area";
+    a.SUBOP = user().HANDLE.view();
+    a.FLAGS = "(s1)";
+    a.POSTFLAGS = "(s1)";
+    a.MAXMSGS = 100;
+    a.NUMTODEL = 25;
+    a.NETTYPE = 1;
+    return a;
+}
+
+void append_area(const BOARDREC& a)
+{
+    ListLock lock;
+    RecordFile<BOARDREC> f(area_list_path(), OpenMode::Update);
+    check(f, f.is_open());
+    check(f, f.append(a));
+}
+
+}  // namespace
+
+std::string area_list_path()
+{
+    return host_path(CNF->MSGDIR.view()) + "marea" + PADRIGHT(std::to_string(CURCONF), 3, '0') + ".dat";
+}
+
+const BOARDREC& current_area() { return cur_area; }
+
+int count_areas()
+{
+    std::string path = area_list_path();
+    if (!EXIST(path)) {
+        {
+            RecordFile<BOARDREC> f(path, OpenMode::Update);
+            check(f, f.is_open());
+        }
+        make_area();
+    }
+    RecordFile<BOARDREC> f(path, OpenMode::Read);
+    check(f, f.is_open());
+    return static_cast<int>(f.count());
+}
+
+bool read_area(int n, BOARDREC& rec)
+{
+    RecordFile<BOARDREC> f(area_list_path(), OpenMode::Read);
+    check(f, f.is_open());
+    return f.read_at(n - 1, rec);
+}
+
+void show_area_header(const BOARDREC& a, int count, bool newscan_style)
+{
+    if (newscan_style) {
+        OUTLN("New Scanning Area: " + a.AREANAME.str() + " (" + a.DESCRIPTION.str() + ")");
+        return;
+    }
+    std::string generic = menu_file("areahdr.ans");
+    if (!EXIST(generic)) {
+        // The built-in header: a banner, then the area's name, description
+        // and state in white.
+        CLS();
+        OUTLN("\x1b[0;1;34m\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc"
+              "\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc"
+              "\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc\xdc"
+              "\xdc\xdc\xdc");
+        OUTLN("\x1b[44;37m  \xfe Message Area                                                               "
+              "\x1b[0m");
+        OUTLN("\x1b[1;34m\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
+              "\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
+              "\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
+              "\xdf\xdf\xdf\x1b[0m");
+        OUTLN("");
+        OUTLN("\x1b[0;36m                 \xda\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+              "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+              "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf");
+        OUTLN("                 \xb3");
+        OUTLN("                 \xb3");
+        OUTLN("                 \xb3");
+        OUTLN("                 \xb3");
+        OUTLN("                 \xc0\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+              "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
+              "\xc4\xc4\xc4\xc4\xc4\xd9\x1b[0m");
+        OUTLN("");
+        SETCOLOR(15);
+        OUTAT(24, 7, "Area Name: " + a.AREANAME.str());
+        OUTAT(24, 8, "Description: " + a.DESCRIPTION.str());
+        OUTAT(24, 9,
+              std::string(a.NETTYPE > 1 ? "Status: Net - Messages: " : "Status: Local - Messages: ") +
+                  std::to_string(count));
+        OUTLN("\r\r\r");
+        return;
+    }
+    std::string own = menu_file((LOWERSTR(a.AREACMD.view()) + ".hdr").c_str());
+    bool own_ok = !a.AREACMD.empty() && a.AREACMD.view().find('/') == std::string_view::npos &&
+                  a.AREACMD.view().find("..") == std::string_view::npos && EXIST(own);
+    std::string t = read_template(own_ok ? own : generic);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] != '|') {
+            OUTSTR(std::string_view(&t[i], 1));
+            continue;
+        }
+        char x = i + 1 < t.size() ? upper(t[i + 1]) : '\0';
+        char y = i + 2 < t.size() ? upper(t[i + 2]) : '\0';
+        i += 2;
+        if (x == 'A' && y == 'N')
+            OUTSTR(a.AREANAME.view());
+        else if (x == 'D' && y == 'E')
+            OUTSTR(a.DESCRIPTION.view());
+        else if (x == 'M' && y == 'S')
+            OUTSTR(std::to_string(count));
+        else if (x == 'S' && y == 'T')
+            OUTSTR(a.NETTYPE > 1 ? "Net" : "Local");
+        else
+            common_code(x, y);
+    }
+}
+
+void CHANGEAREA(int n, bool newscan_style)
+{
+    if (n <= 0 || n > count_areas()) {
+        invalid_area();
+        return;
+    }
+    BOARDREC kept = cur_area;
+    int kept_record = cur_area_record;
+    BOARDREC fresh{};
+    if (!read_area(n, fresh)) {
+        invalid_area();
+        return;
+    }
+    if (!CHECKACCESS(fresh.FLAGS.view())) {
+        cur_area = kept;
+        cur_area_record = kept_record;
+        CURMSGAREANAME = cur_area.AREANAME.view();
+        show_area_header(cur_area, message_count(cur_area), newscan_style);
+        return;
+    }
+    cur_area = fresh;
+    cur_area_record = n - 1;
+    CURMSGAREA = static_cast<std::uint8_t>(n);
+    CURMSGAREANAME = cur_area.AREANAME.view();
+    show_area_header(cur_area, message_count(cur_area), newscan_style);
+    WRITELOG("Changed to Area: " + cur_area.AREANAME.str());
+}
+
+void show_area_list()
+{
+    if (EXIST(menu_file("msgarea.top"))) {
+        SHOWFILE(menu_file("msgarea.top"));
+    } else {
+        CLS();
+        PIPEOUT("|08\xdc");
+        SETCOLORS(11, 3);
+        OUTLN("\xb3 Area Cmd \xb3 Name             \xb3 Description                     \xb3 # Msgs \xb3");
+        PIPEOUTLN("|08" + std::string(74, '\xdf') + " ");
+    }
+    SETCOLOR(user().REGULARCOLOR);
+    std::vector<BOARDREC> areas = all_areas();
+    std::string mid_path = menu_file("msgarea.mid");
+    bool have_mid = EXIST(mid_path);
+    std::string mid = have_mid ? read_template(mid_path) : std::string();
+    std::size_t next = 0;  // index of the next area to look at
+    auto next_visible = [&](BOARDREC& out) {
+        while (next < areas.size()) {
+            const BOARDREC& a = areas[next++];
+            if (CHECKACCESS(a.FLAGS.view())) {
+                out = a;
+                return true;
+            }
+        }
+        return false;
+    };
+    BOARDREC a{};
+    while (next_visible(a)) {
+        if (!have_mid) {
+            OUTLN("  " + PADTEXT(a.AREACMD.view(), 11) + PADTEXT(a.AREANAME.view(), 20) +
+                  PADTEXT(a.DESCRIPTION.view(), 40) + std::to_string(message_count(a)));
+            continue;
+        }
+        // After an NX with no further area the rest of the pass shows empty
+        // fields, and the list ends with that pass.
+        bool ran_out = false;
+        for (std::size_t i = 0; i < mid.size(); ++i) {
+            if (mid[i] != '|') {
+                OUTSTR(std::string_view(&mid[i], 1));
+                continue;
+            }
+            char x = i + 1 < mid.size() ? upper(mid[i + 1]) : '\0';
+            char y = i + 2 < mid.size() ? upper(mid[i + 2]) : '\0';
+            i += 2;
+            if (x == 'M' && y == 'A')
+                PADOUT(ran_out ? "" : a.AREACMD.view(), 8);
+            else if (x == 'D' && y == 'E')
+                PADOUT(ran_out ? "" : a.DESCRIPTION.view(), 25);
+            else if (x == 'P' && y == 'O')
+                PADOUT(ran_out ? "" : std::to_string(message_count(a)), 5);
+            else if (x == 'S' && y == 'O')
+                PADOUT(ran_out ? "" : a.SUBOP.view(), 25);
+            else if (x == 'A' && y == 'R')
+                PADOUT(ran_out ? "" : a.AREANAME.view(), 25);
+            else if (x == 'N' && y == 'X')
+                ran_out = ran_out || !next_visible(a);
+            else if (!common_code(x, y)) {
+                std::string pair;
+                if (x)
+                    pair += mid[i - 1];
+                if (y)
+                    pair += mid[i];
+                OUTSTR(pair);
+            }
+        }
+        if (ran_out)
+            break;
+    }
+    if (EXIST(menu_file("msgarea.bot")))
+        SHOWFILE(menu_file("msgarea.bot"));
+    else
+        PIPEOUTLN("|BX[|IS" + std::string(54, '\xc4') + "|BX]|RE");
+    OUTLN("");
+}
+
+void SELECTAREA()
+{
+    OUTLN("");
+    if (count_areas() == 0) {
+        invalid_area();
+        return;
+    }
+    for (;;) {
+        std::string answer = PROMPTLINE(MYSTR->MSGAREAPROMPT.view(), 25, false);
+        if (answer.empty())
+            return;
+        if (answer[0] == '?') {
+            show_area_list();
+            continue;
+        }
+        std::vector<BOARDREC> areas = all_areas();
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            if (CHECKACCESS(areas[i].FLAGS.view()) && MATCH(areas[i].AREACMD.view(), answer)) {
+                CHANGEAREA(static_cast<int>(i) + 1, false);
+                return;
+            }
+        }
+        return;
+    }
+}
+
+void next_area()
+{
+    ++CURMSGAREA;
+    if (CURMSGAREA <= count_areas())
+        CHANGEAREA(CURMSGAREA, false);
+    else
+        --CURMSGAREA;
+}
+
+void previous_area()
+{
+    if (CURMSGAREA > 1) {
+        --CURMSGAREA;
+        CHANGEAREA(CURMSGAREA, false);
+    }
+}
+
+void edit_current_area()
+{
+    BOARDREC before = cur_area;
+    if (!area_editor(cur_area) || cur_area_record < 0)
+        return;
+    // Another node may have deleted or moved areas since this one was read:
+    // the record is written back only where the same area still stands.
+    ListLock lock;
+    RecordFile<BOARDREC> f(area_list_path(), OpenMode::ReadWrite);
+    check(f, f.is_open());
+    BOARDREC there{};
+    if (!f.read_at(cur_area_record, there) || there.AREANAME.view() != before.AREANAME.view() ||
+        there.AREACMD.view() != before.AREACMD.view()) {
+        PIPEOUTLN("|12The area list changed on another node; nothing was saved.");
+        WRITELOG("|12Area edit not saved: the list changed meanwhile (" + before.AREANAME.str() + ")");
+        return;
+    }
+    check(f, f.write_at(cur_area_record, cur_area));
+}
+
+void make_area()
+{
+    BOARDREC a = new_area_defaults();
+    if (!area_editor(a))
+        return;
+    append_area(a);
+    // The new area's index under the name its messages use (the first ten
+    // characters of the name), so that newscan finds it.
+    MAKEINDEX(BASE_AREA, a.AREANAME.view().substr(0, 10));
+}
+
+void kill_area()
+{
+    PIPEOUT2LN("Current Area:" + cur_area.AREANAME.str() + " (" + std::to_string(CURMSGAREA) + ")");
+    int n = VALU(PROMPTLINE("Delete Message Area #: ", 3, false));
+    if (n <= 0)
+        return;
+    ListLock lock;
+    BOARDREC victim{};
+    {
+        RecordFile<BOARDREC> f(area_list_path(), OpenMode::ReadWrite);
+        check(f, f.is_open());
+        if (!f.read_at(n - 1, victim))
+            return;  // no such area: nothing to delete
+        WRITELOG("Deleted Area: " + victim.AREANAME.str());
+        MsgBaseFiles files = msgbase_files(BASE_AREA, CURCONF, victim.AREANAME.view().substr(0, 10));
+        for (const std::string* name : {&files.ndx, &files.hdr, &files.txt})
+            if (!name->empty() && EXIST(*name))
+                std::remove(name->c_str());
+        BOARDREC zero{};
+        check(f, f.write_at(n - 1, zero));
+    }
+    std::vector<BOARDREC> keep;
+    for (const BOARDREC& a : all_areas())
+        if (!a.AREANAME.empty())
+            keep.push_back(a);
+    std::string tmp = host_path(CNF->MSGDIR.view()) + "TMP$$$.$$$";
+    if (!write_file_replacing(tmp, keep.data(), keep.size() * sizeof(BOARDREC)) ||
+        std::rename(tmp.c_str(), area_list_path().c_str()) != 0)
+        runtime_error_exit(101);
+}

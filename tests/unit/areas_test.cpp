@@ -1,0 +1,252 @@
+// Message areas: choosing, stepping, the editor and deleting, on the capture
+// console with keys typed into it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/vars.h"
+#include "msgbase/areas.h"
+#include "msgbase/storage.h"
+#include "platform/console.h"
+#include "term/output.h"
+#include "users/users.h"
+#include "tests/unit/temp_dir.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+class Areas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console_open_capture();
+        EMULATION = 1;
+        EIGHTBIT = true;
+        OUTTARGET = 2;
+        init_output();
+        setup_config_in(dir_.path());
+        for (const auto* d : {&CNF->MSGDIR, &CNF->DATADIR, &CNF->MENUDIR})
+            std::filesystem::create_directories(d->str());
+        MYSTR = new STRINGREC{};
+        MYSTR->INVALIDMSGAREA = "No such area.";
+        MYSTR->NOAREAS = "Make one with the area editor.";
+        MYSTR->MSGAREAPROMPT = "Area: ";
+        INITUSERLIST("users");
+        CURUFILE = "users";
+        UREC = new USERREC{};
+        UREC->HANDLE = "SysOp";
+        UREC->LVL = 501;
+        UNUM = 1;
+        CURCONF = 1;
+        CURMSGAREA = 0;
+    }
+    void TearDown() override
+    {
+        console_close();
+        delete MYSTR;
+        MYSTR = nullptr;
+        delete UREC;
+        UREC = nullptr;
+        delete CNF;
+        CNF = nullptr;
+        UNUM = -1;
+    }
+
+    static BOARDREC area(const char* cmd, const char* name, const char* flags = "")
+    {
+        BOARDREC a{};
+        a.AREACMD = cmd;
+        a.AREANAME = name;
+        a.DESCRIPTION = std::string(name) + " talk";
+        a.FLAGS = flags;
+        a.MAXMSGS = 100;
+        a.NUMTODEL = 25;
+        return a;
+    }
+    void write_areas(std::initializer_list<BOARDREC> list)
+    {
+        RecordFile<BOARDREC> f(area_list_path(), OpenMode::Create);
+        for (const auto& a : list)
+            ASSERT_TRUE(f.append(a));
+    }
+    std::vector<std::string> names_on_disk()
+    {
+        std::vector<std::string> names;
+        RecordFile<BOARDREC> f(area_list_path(), OpenMode::Read);
+        BOARDREC a;
+        while (f.read(a))
+            names.push_back(a.AREANAME.str());
+        return names;
+    }
+    static std::string screen()
+    {
+        std::string all;
+        for (int r = 1; r <= 24; ++r) {
+            std::string s = con_row_text(r);
+            s.erase(s.find_last_not_of(' ') + 1);
+            all += s + "\n";
+        }
+        return all;
+    }
+
+    TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(Areas, FirstChoiceMakesTheListAndOpensTheEditor)
+{
+    // The editor comes up on "New Area"; Q and Enter save it as area 1.
+    console_push_keys("q\r");
+    console_push_keys("\r");  // the area prompt, answered with nothing
+    SELECTAREA();
+    EXPECT_EQ(names_on_disk(), std::vector<std::string>{"New Area"});
+    EXPECT_TRUE(EXIST(msgbase_files(BASE_AREA, 1, "New Area").ndx));
+    BOARDREC a{};
+    ASSERT_TRUE(read_area(1, a));
+    EXPECT_EQ(a.AREACMD.view(), "New");
+    EXPECT_EQ(a.SUBOP.view(), "SysOp");
+    EXPECT_EQ(a.FLAGS.view(), "(s1)");
+    EXPECT_EQ(a.MAXMSGS, 100);
+    EXPECT_EQ(a.NUMTODEL, 25);
+    EXPECT_EQ(a.NETTYPE, 1);
+}
+
+TEST_F(Areas, ChangingSteppingAndRefusing)
+{
+    write_areas({area("GEN", "General"), area("TECH", "Tech Talk"), area("OPS", "SysOp Room", "S600"),
+                 area("LAST", "Last One")});
+    CHANGEAREA(2, false);
+    EXPECT_EQ(CURMSGAREA, 2);
+    EXPECT_EQ(CURMSGAREANAME.view(), "Tech Talk");
+
+    // Level 501 does not meet S600: the current area stays, its header again.
+    CONCLEAR();
+    CHANGEAREA(3, false);
+    EXPECT_EQ(CURMSGAREA, 2);
+    EXPECT_EQ(CURMSGAREANAME.view(), "Tech Talk");
+    EXPECT_NE(screen().find("Area Name: Tech Talk"), std::string::npos);
+
+    // Stepping past the refused area: MNEXT keeps the refused number, so the
+    // next MNEXT moves on.
+    next_area();
+    EXPECT_EQ(CURMSGAREA, 3);
+    EXPECT_EQ(CURMSGAREANAME.view(), "Tech Talk");
+    next_area();
+    EXPECT_EQ(CURMSGAREA, 4);
+    next_area();  // the last area: stays, no message
+    EXPECT_EQ(CURMSGAREA, 4);
+    CHANGEAREA(1, false);
+    previous_area();
+    EXPECT_EQ(CURMSGAREA, 1);
+
+    CONCLEAR();
+    CHANGEAREA(9, false);
+    EXPECT_NE(screen().find("No such area."), std::string::npos);
+    EXPECT_NE(screen().find("Make one with the area editor."), std::string::npos);
+}
+
+TEST_F(Areas, SelectByCommandAndListOnlyWhatTheCallerMaySee)
+{
+    write_areas({area("GEN", "General"), area("OPS", "SysOp Room", "S600"), area("TECH", "Tech Talk")});
+    CHANGEAREA(1, false);
+    console_push_keys("?\r\r");
+    CONCLEAR();
+    SELECTAREA();
+    std::string s = screen();
+    EXPECT_NE(s.find("Tech Talk"), std::string::npos);
+    EXPECT_EQ(s.find("SysOp Room"), std::string::npos);
+    EXPECT_EQ(CURMSGAREA, 1);
+
+    console_push_keys("tech\r");
+    SELECTAREA();
+    EXPECT_EQ(CURMSGAREA, 3);
+    console_push_keys("ops\r");  // not visible: ignored silently
+    SELECTAREA();
+    EXPECT_EQ(CURMSGAREA, 3);
+}
+
+TEST_F(Areas, ListTemplateShowsTwoAreasPerPass)
+{
+    write_areas({area("A1", "Alpha"), area("B2", "Beta"), area("C3", "Gamma")});
+    std::ofstream(CNF->MENUDIR.str() + "msgarea.mid") << "|AR|NX|AR\r\n";
+    CONCLEAR();
+    show_area_list();
+    std::string s = screen();
+    EXPECT_NE(s.find("Alpha                    Beta"), std::string::npos) << s;
+    EXPECT_NE(s.find("Gamma"), std::string::npos) << s;
+}
+
+TEST_F(Areas, EditorLimitsAndCommands)
+{
+    write_areas({area("GEN", "General")});
+    CHANGEAREA(1, false);
+    // M: 5 becomes 10. K: 500 with 100 allowed becomes 10. C: GEN-1 is
+    // refused aloud but kept. Then save.
+    console_push_keys("m\x19" "5\r"s);
+    console_push_keys("m\x19" "100\r"s);
+    console_push_keys("k\x19" "500\r"s);
+    console_push_keys("c\x19" "GEN-1\r"s);
+    console_push_keys("e");
+    console_push_keys("q\r");
+    edit_current_area();
+    BOARDREC a{};
+    ASSERT_TRUE(read_area(1, a));
+    EXPECT_EQ(a.MAXMSGS, 100);
+    EXPECT_EQ(a.NUMTODEL, 10);
+    EXPECT_EQ(a.AREACMD.view(), "GEN-1");
+    EXPECT_TRUE(a.PRIV);
+
+    console_push_keys("m\x19" "5\rq\r"s);
+    edit_current_area();
+    ASSERT_TRUE(read_area(1, a));
+    EXPECT_EQ(a.MAXMSGS, 10);
+
+    // Answering No keeps the file as it was.
+    console_push_keys("m\x19" "77\rqn"s);
+    edit_current_area();
+    ASSERT_TRUE(read_area(1, a));
+    EXPECT_EQ(a.MAXMSGS, 10);
+}
+
+TEST_F(Areas, EditorSaveRefusedWhenAnotherNodeChangedTheList)
+{
+    write_areas({area("GEN", "General"), area("TECH", "Tech Talk")});
+    CHANGEAREA(2, false);
+    // Meanwhile another node deletes area 1: Tech Talk is now record 0.
+    write_areas({area("TECH", "Tech Talk")});
+    console_push_keys("m\x19" "50\rq\r"s);
+    edit_current_area();
+    std::vector<std::string> names = names_on_disk();
+    EXPECT_EQ(names, std::vector<std::string>{"Tech Talk"});
+}
+
+TEST_F(Areas, DeletingAnAreaCompactsTheList)
+{
+    write_areas({area("A1", "Alpha"), area("B2", "Beta"), area("C3", "Gamma"), area("D4", "Delta")});
+    MSGHDR h{};
+    MSGTXT t{};
+    ASSERT_GE(APPENDMSG(BASE_AREA, h, t, 1, "Beta"), 0);
+    MsgBaseFiles files = msgbase_files(BASE_AREA, 1, "Beta");
+    ASSERT_TRUE(EXIST(files.hdr));
+    console_push_keys("2\r");
+    kill_area();
+    EXPECT_EQ(names_on_disk(), (std::vector<std::string>{"Alpha", "Gamma", "Delta"}));
+    EXPECT_FALSE(EXIST(files.hdr));
+    EXPECT_FALSE(EXIST(files.txt));
+    BOARDREC a{};
+    ASSERT_TRUE(read_area(2, a));
+    EXPECT_EQ(a.AREANAME.view(), "Gamma");
+
+    console_push_keys("0\r");  // not above 0: nothing happens
+    kill_area();
+    EXPECT_EQ(names_on_disk().size(), 3u);
+    console_push_keys("9\r");  // no such area
+    kill_area();
+    EXPECT_EQ(names_on_disk().size(), 3u);
+}
