@@ -1,6 +1,7 @@
 // corvcfg: the board tool. Creates a board from the readable sources, shows
-// and sets configuration fields, compiles and dumps the language strings and
-// the menus, and sets up the working directories of further nodes.
+// and sets configuration fields, compiles and dumps the language strings, the
+// menus and the message areas, and sets up the working directories of further
+// nodes.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "platform/console.h"
 #include "term/output.h"
 #include "term/pipes.h"
+#include "tools/corvcfg/area_source.h"
 #include "tools/corvcfg/config_fields.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/strings_source.h"
@@ -56,8 +59,12 @@ void usage()
         "  strings dump [N]             print language N (default 1) as source\n"
         "  menu compile NAME.toml...    write menudata/NAME.mnu and NAME.dat for each source\n"
         "  menu dump NAME               print menu NAME as source\n"
-        "  board install                (re)install menus, screens, lightbar and include\n"
-        "                               files from the sources; configuration and data stay\n"
+        "  areas compile confN.toml...  write messages/mareaNNN.dat, the message areas of\n"
+        "                               conference N, for each source (the whole list)\n"
+        "  areas dump N                 print the message areas of conference N as source\n"
+        "  board install [--areas]      (re)install menus, screens, lightbar and include\n"
+        "                               files from the sources; configuration and data stay,\n"
+        "                               and so do existing area lists unless --areas is given\n"
         "  node add N                   make or refresh the working directory of node N (2-5)\n"
         "  node list                    show the board's nodes\n"
         "  show [--7bit] FILE           show a display file (ANSI and pipe codes) here,\n"
@@ -127,7 +134,8 @@ struct InstallPlan {
         std::string path, bytes, from;
     };
     std::vector<File> files;
-    int menus = 0, screens = 0, bars = 0, includes = 0;
+    int menus = 0, screens = 0, bars = 0, includes = 0, areas = 0;
+    std::vector<std::string> kept;  // area lists left as the board had them
 
     bool add(std::string path, std::string bytes, const std::string& from, std::string& err)
     {
@@ -169,6 +177,86 @@ void plan_menus(const std::vector<std::string>& sources, const std::string& menu
     }
 }
 
+// An area list about to be written.
+struct PlannedAreas {
+    int conf;
+    std::string src, path;
+    std::vector<BOARDREC> areas;
+    std::vector<unsigned> name_lines;
+};
+
+// Header files and last-read indexes are named after the area alone, so an
+// area must not take the file name of an area of another conference: the
+// lists about to be written are checked against each other and against the
+// lists the board keeps.
+void check_shared_files(const std::vector<PlannedAreas>& lists, const std::string& msgdir, std::string& err)
+{
+    struct Owner {
+        int conf;
+        std::size_t area;
+        std::string where;
+    };
+    std::map<std::string, Owner> owners;  // by file base
+    for (int conf = 1; conf <= max_conference; ++conf) {
+        if (std::any_of(lists.begin(), lists.end(), [&](const PlannedAreas& l) { return l.conf == conf; }))
+            continue;
+        std::string path = msgdir + area_list_name(conf), e;
+        std::vector<BOARDREC> areas;
+        if (!EXIST(path) || !read_area_file(path, areas, e))
+            continue;
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (!areas[i].AREANAME.empty())
+                owners.emplace(area_file_base(areas[i]), Owner{conf, i + 1, path});
+    }
+    for (const auto& l : lists) {
+        for (std::size_t i = 0; i < l.areas.size(); ++i) {
+            auto it = owners.find(area_file_base(l.areas[i]));
+            if (it == owners.end() || it->second.conf == l.conf)
+                continue;
+            const Owner& o = it->second;
+            err += l.src + ":" + std::to_string(l.name_lines[i]) + ": name '" +
+                   cp437_to_utf8(l.areas[i].AREANAME.view()) + "' gives the message files the name '" +
+                   cp437_to_utf8(it->first) + "' of area " + std::to_string(o.area) + " of conference " +
+                   std::to_string(o.conf) + " (" + o.where + "): header files and indexes carry no conference "
+                   "number, so the two areas would share them\n";
+        }
+        for (std::size_t i = 0; i < l.areas.size(); ++i)
+            owners.emplace(area_file_base(l.areas[i]),
+                           Owner{l.conf, i + 1, l.src + ":" + std::to_string(l.name_lines[i])});
+    }
+}
+
+// Compiles area sources into the plan. With keep_existing, a conference that
+// already has an area list keeps it: those are the SysOp's live areas. Its
+// source is compiled all the same, so a fault shows before anything is written.
+void plan_areas(const std::vector<std::string>& sources, const std::string& msgdir, bool keep_existing,
+                InstallPlan& plan, std::string& err)
+{
+    std::vector<PlannedAreas> lists;
+    for (const auto& src : sources) {
+        PlannedAreas l;
+        std::string text;
+        if (!conference_of_source(src, l.conf, err))
+            continue;
+        if (!read_whole_file(src, text)) {
+            err += src + ": cannot be read\n";
+            continue;
+        }
+        if (!compile_areas(src, text, l.areas, err, &l.name_lines))
+            continue;
+        l.src = src;
+        l.path = msgdir + area_list_name(l.conf);
+        if (keep_existing && EXIST(l.path))
+            plan.kept.push_back(l.path);
+        else
+            lists.push_back(std::move(l));
+    }
+    check_shared_files(lists, msgdir, err);
+    for (auto& l : lists)
+        if (plan.add(l.path, area_file_bytes(l.areas), l.src, err))
+            ++plan.areas;
+}
+
 // The regular files of a source directory, by name; dot files are left out.
 // An empty extension takes every file.
 std::vector<fs::path> source_files(const fs::path& dir, const std::string& extension)
@@ -204,7 +292,7 @@ void plan_copies(const fs::path& dir, const std::string& extension, const std::s
 }
 
 // Everything the readable board sources install into the board configured in c.
-bool plan_install(const CONFIGREC& c, InstallPlan& plan, std::string& err)
+bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::string& err)
 {
     fs::path src(board_source);
     std::string menudata = with_slash(host_path(c.MENUDATADIR.view()));
@@ -215,6 +303,11 @@ bool plan_install(const CONFIGREC& c, InstallPlan& plan, std::string& err)
     plan_copies(src / "screens", "", with_slash(host_path(c.MENUDIR.view())), plan.screens, plan, err);
     plan_copies(src / "menudata", ".bar", menudata, plan.bars, plan, err);
     plan_copies(src / "includes", "", with_slash(host_path(c.NETDIR.view())), plan.includes, plan, err);
+    std::vector<std::string> areas;
+    for (const auto& p : source_files(src / "areas", ".toml"))
+        if (p.filename().string().starts_with("conf"))
+            areas.push_back(p.string());
+    plan_areas(areas, with_slash(host_path(c.MSGDIR.view())), keep_areas, plan, err);
     return err.empty();
 }
 
@@ -235,7 +328,8 @@ std::string plan_summary(const InstallPlan& p)
 {
     auto n = [](int k, const char* one, const char* many) { return std::to_string(k) + " " + (k == 1 ? one : many); };
     return n(p.menus, "menu", "menus") + ", " + n(p.screens, "screen", "screens") + ", " +
-           n(p.bars, "lightbar file", "lightbar files") + ", " + n(p.includes, "include file", "include files");
+           n(p.bars, "lightbar file", "lightbar files") + ", " + n(p.includes, "include file", "include files") + ", " +
+           n(p.areas, "area list", "area lists");
 }
 
 int cmd_init(const std::vector<std::string>& args)
@@ -305,7 +399,7 @@ int cmd_init(const std::vector<std::string>& args)
     // The node gives the SysOp account the first 10 characters.
     std::string sysop_login = CNF->SYSOPPW.str().substr(0, 10);
     InstallPlan plan;
-    if (!plan_install(*CNF, plan, err))
+    if (!plan_install(*CNF, false, plan, err))
         return fail("the board sources in " + board_source + " do not install; nothing was made:\n" + err);
     const CStr<40>* dirs[] = {&CNF->SYSDIR,    &CNF->MSGDIR,      &CNF->UPLOADDIR, &CNF->SYSLOGDIR,
                               &CNF->SWAPDIR,   &CNF->MENUDIR,     &CNF->DOORDIR,   &CNF->WORKDIR,
@@ -648,12 +742,68 @@ int cmd_menu(const std::vector<std::string>& args)
     return 2;
 }
 
+int cmd_areas(const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        usage();
+        return 2;
+    }
+    std::string err;
+    if (args[0] == "compile") {
+        std::vector<std::string> files(args.begin() + 1, args.end());
+        if (files.empty()) {
+            usage();
+            return 2;
+        }
+        if (!load_config(err))
+            return fail(err);
+        InstallPlan plan;
+        plan_areas(files, with_slash(host_path(CNF->MSGDIR.view())), false, plan, err);
+        if (!err.empty())
+            return fail("nothing was written:\n" + err);
+        if (!write_plan(plan, err))
+            return fail(err);
+        for (const auto& f : plan.files) {
+            std::size_t n = f.bytes.size() / sizeof(BOARDREC);
+            std::printf("Wrote %s (%zu area%s)\n", f.path.c_str(), n, n == 1 ? "" : "s");
+        }
+        return 0;
+    }
+    if (args[0] == "dump") {
+        if (args.size() != 2) {
+            usage();
+            return 2;
+        }
+        const std::string& arg = args[1];
+        int conf = 0;
+        bool digits = std::all_of(arg.begin(), arg.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!arg.empty() && arg.size() <= 3 && digits)
+            conf = std::stoi(arg);
+        if (conf < 1 || conf > max_conference)
+            return fail("'" + arg + "' is not a conference: conferences are numbered 1 to " +
+                        std::to_string(max_conference));
+        if (!load_config(err))
+            return fail(err);
+        std::string path = with_slash(host_path(CNF->MSGDIR.view())) + area_list_name(conf);
+        std::vector<BOARDREC> areas;
+        if (!read_area_file(path, areas, err))
+            return fail("no area list for conference " + std::to_string(conf) + ": " + err + "; nothing printed");
+        std::string out = dump_areas(conf, areas);
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        return 0;
+    }
+    usage();
+    return 2;
+}
+
 // Installs the readable sources into an existing board: menus, display
-// screens, lightbar and include files. config.dat, strings.dat and the data
-// files are the SysOp's and stay as they are.
+// screens, lightbar and include files, and the area lists of conferences that
+// have none yet (all of them with --areas). config.dat, strings.dat and the
+// data files are the SysOp's and stay as they are.
 int cmd_board(const std::vector<std::string>& args)
 {
-    if (args.size() != 1 || args[0] != "install") {
+    bool replace_areas = args.size() == 2 && args[1] == "--areas";
+    if (args.empty() || args[0] != "install" || args.size() > (replace_areas ? 2u : 1u)) {
         usage();
         return 2;
     }
@@ -664,11 +814,13 @@ int cmd_board(const std::vector<std::string>& args)
     if (!fs::is_directory(board_source, ec))
         return fail("no board sources in " + board_source);
     InstallPlan plan;
-    if (!plan_install(*CNF, plan, err))
+    if (!plan_install(*CNF, !replace_areas, plan, err))
         return fail("nothing was installed:\n" + err);
     if (!write_plan(plan, err))
         return fail(err);
     std::printf("Installed %s from %s\n", plan_summary(plan).c_str(), board_source.c_str());
+    for (const auto& path : plan.kept)
+        std::printf("Kept %s: the board's own areas stay ('board install --areas' replaces them)\n", path.c_str());
     return 0;
 }
 
@@ -772,6 +924,8 @@ int main(int argc, char** argv)
         return cmd_show(rest);
     if (verb == "menu")
         return cmd_menu(rest);
+    if (verb == "areas")
+        return cmd_areas(rest);
     if (verb == "board")
         return cmd_board(rest);
     if (verb == "node")
