@@ -600,7 +600,8 @@ TEST(UsersBoardTool, SysOpPasswordFromInit)
     ProcessResult r = run_program("corvcfg", {"init", "--sysop-password", "Fjord42", board});
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("\"SysOp\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"Fjord42\""), std::string::npos) << r.out;
+    // A password the SysOp chose is not echoed back; the built-in default is.
+    EXPECT_EQ(r.out.find("Fjord42"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("change this password"), std::string::npos) << r.out;
 
     ASSERT_TRUE(READCONFIG(board + "/config.dat"));
