@@ -274,17 +274,23 @@ def startup():
 # them; on the lightbar screen their texts come from menudata/mainbar.bar,
 # which this script writes from the same table.
 MAIN_CHOICES = [
-    (1, 10, "W", "Who's on-line"),
-    (1, 11, "O", "Nodes and what they do"),
-    (1, 12, "N", "Board news"),
-    (1, 15, "V", "Is the SysOp around?"),
-    (1, 16, "P", "Page the SysOp"),
-    (2, 10, "C", "Change your password"),
-    (2, 11, "X", "Expert mode on/off"),
-    (2, 12, "8", "Line drawing on/off"),
-    (2, 13, "B", "Plain menu"),
-    (2, 16, "G", "Goodbye"),
+    (1, 9, "M", "Choose a message area"),
+    (1, 10, "]", "Next area"),
+    (1, 11, "[", "Previous area"),
+    (1, 12, "1", "Conference 1 (main)"),
+    (1, 13, "2", "Conference 2 (games)"),
+    (1, 16, "W", "Who's on-line"),
+    (1, 17, "O", "Nodes and what they do"),
+    (1, 18, "N", "Board news"),
+    (2, 9, "V", "Is the SysOp around?"),
+    (2, 10, "P", "Page the SysOp"),
+    (2, 13, "C", "Change your password"),
+    (2, 14, "X", "Expert mode on/off"),
+    (2, 15, "8", "Line drawing on/off"),
+    (2, 16, "B", "Plain menu"),
+    (2, 19, "G", "Goodbye"),
 ]
+SYSOP_ROW = 21
 SYSOP_CHOICES = [(16, "S", "SysOp menu"), (38, "Y", "Last page reason")]
 FRAME_LEFT = {1: 2, 2: 41}
 CHOICE_WIDTH = 24  # every highlight as wide as the widest text
@@ -301,13 +307,19 @@ def main_menu(lightbar=False):
     s.field(6, 22, "|NC", 11)
     s.put(6, 31, "user #", 8)
     s.field(6, 37, "|UN", 11)
+    # The current message area (up to 25 characters) and its conference.
+    s.put(5, 41, "area", 8)
+    s.field(5, 52, "|MB", 15)
+    s.put(6, 41, "conference", 8)
+    s.field(6, 52, "|CC", 11)
 
-    s.box(8, 2, 10, 37, fg=9, title="Around the board")
-    s.box(8, 41, 10, 37, fg=9, title="You")
-    heading(s, 9, 5, "People")
-    heading(s, 14, 5, "The SysOp")
-    heading(s, 9, 44, "Your account")
-    heading(s, 15, 44, "Leaving")
+    s.box(7, 2, 14, 37, fg=9, title="Around the board")
+    s.box(7, 41, 14, 37, fg=9, title="You")
+    heading(s, 8, 5, "Messages")
+    heading(s, 15, 5, "People")
+    heading(s, 8, 44, "The SysOp")
+    heading(s, 12, 44, "Your account")
+    heading(s, 18, 44, "Leaving")
     for frame, row, key, text in MAIN_CHOICES:
         col = FRAME_LEFT[frame] + 5
         if lightbar:
@@ -317,16 +329,16 @@ def main_menu(lightbar=False):
         else:
             key_item(s, row, col, key, "Lightbar menu" if key == "B" else text)
 
-    s.put(19, 3, "SysOp only:", 8)
+    s.put(SYSOP_ROW, 3, "SysOp only:", 8)
     for col, key, text in SYSOP_CHOICES:
         if lightbar:
-            s.put(19, col, "[", 8)
-            s.put(19, col + 1, key, 7)
-            s.put(19, col + 2, "]", 8)
+            s.put(SYSOP_ROW, col, "[", 8)
+            s.put(SYSOP_ROW, col + 1, key, 7)
+            s.put(SYSOP_ROW, col + 2, "]", 8)
         else:
-            key_item(s, 19, col, key, text, key_fg=7, text_fg=8)
+            key_item(s, SYSOP_ROW, col, key, text, key_fg=7, text_fg=8)
     if lightbar:
-        s.centre_segments(21, [("Arrows move  ", 8), ("│", 3), ("  Enter chooses  ", 8), ("│", 3),
+        s.centre_segments(22, [("Arrows move  ", 8), ("│", 3), ("  Enter chooses  ", 8), ("│", 3),
                                ("  or press a key", 8)])
     return s
 
@@ -349,7 +361,7 @@ def mainbar_file():
         col = FRAME_LEFT[frame] + 8
         lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(CHOICE_WIDTH - 2)}")
     for col, key, text in SYSOP_CHOICES:
-        lines.append(f"{col + 3},19,{BAR_COLOURS},{key},{text.ljust(16)}")
+        lines.append(f"{col + 3},{SYSOP_ROW},{BAR_COLOURS},{key},{text.ljust(16)}")
     return ("\r\n".join(lines) + "\r\n").encode("cp437")
 
 
@@ -357,22 +369,56 @@ BAR_COLOURS = "15,1,7,0"
 
 
 def sysop():
+    # The screen ends at row 20: the prompt then stands on row 22, and its
+    # Enter does not scroll the screen, so the N command's MOVXY (column 12,
+    # row 9) still finds the board name's field.
     s = Screen()
     banner(s, "SysOp Menu")
-    s.box(5, 2, 13, 76, fg=4, title="Running the board", title_fg=12)
+    s.box(5, 2, 16, 76, fg=4, title="Running the board", title_fg=12)
     heading(s, 7, 5, "This node", bullet=4)
     key_item(s, 8, 7, "N", "Board name for this session:")
     s.put(9, 11, "[" + "." * 40 + "]", 8)
+    s.put(10, 12, "corvcfg config set FULLSYSNAME keeps a name for good", 8)
     key_item(s, 11, 7, "H", "Halt this node now (exit code 255, nothing is saved)")
-    heading(s, 13, 5, "Callers", bullet=4)
-    key_item(s, 14, 7, "W", "Who's on-line")
-    key_item(s, 14, 30, "O", "Nodes and what they do")
-    key_item(s, 15, 7, "Y", "Last page reason")
-    key_item(s, 15, 30, "Q", "Back to the main menu")
+    heading(s, 13, 5, "Message areas of conference", bullet=4)
+    key_item(s, 14, 7, "E", "Edit the current area:")
+    key_item(s, 15, 7, "A", "Add an area")
+    key_item(s, 15, 30, "K", "Delete an area by number")
+    heading(s, 17, 5, "Callers", bullet=4)
+    key_item(s, 18, 7, "W", "Who's on-line")
+    key_item(s, 18, 30, "O", "Nodes and what they do")
+    key_item(s, 19, 7, "Y", "Last page reason")
+    key_item(s, 19, 30, "Q", "Back to the main menu")
     s.field(9, 12, "|SY", 15)
-    s.put(19, 3, "A name typed here lasts until the node exits;", 8)
-    s.put(20, 3, "corvcfg config set FULLSYSNAME keeps it.", 8)
+    s.field(13, 35, "|CC", 12)
+    s.field(14, 34, "|MB", 15)
     return s.render()
+
+
+def areahdr():
+    """The header shown on entering a message area. The node reads it as a
+    template: |AN area name, |DE description, |MS number of messages, |ST
+    Local or Net (and |DA, |TI, |SY, |HA, |TL); any other code after a "|"
+    is dropped, so colours are ANSI here, never pipe codes. The node clears
+    nothing before it, so the file does; the cursor ends below the frame,
+    where the menu's PAUSE asks for a key."""
+    s = Screen()
+    banner(s, "Message Area")
+    s.box(5, 2, 8, 76, fg=9, title="Now in", title_fg=15)
+    for row, label in [(7, "Area"), (8, "About"), (9, "Messages"), (10, "Kind")]:
+        s.put(row, 6, "▒", 3)
+        s.put(row, 8, label, 3)
+    s.field(7, 20, "|AN", 15)
+    s.field(8, 20, "|DE", 11)
+    s.field(9, 20, "|MS", 15)
+    s.field(10, 20, "|ST", 7)
+    s.put(14, 3, "M", 11)
+    s.put(14, 5, "chooses an area (? lists them),", 8)
+    s.put(14, 37, "]", 11)
+    s.put(14, 39, "and", 8)
+    s.put(14, 43, "[", 11)
+    s.put(14, 45, "step to the next and previous.", 8)
+    return s.render(clear=True)
 
 
 def news():
@@ -462,5 +508,6 @@ if __name__ == "__main__":
     write("../menudata/mainbar.bar", mainbar_file())
     write("sysop.ans", sysop())
     write("news.ans", news())
+    write("areahdr.ans", areahdr())
     write("header.ans", header())
     write("goodbye.ans", goodbye())
