@@ -369,16 +369,11 @@ void show_area_header(const BOARDREC& a, int count, bool newscan_style)
               "\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf\xdf"
               "\xdf\xdf\xdf\x1b[0m");
         OUTLN("");
-        OUTLN("\x1b[0;36m                 \xda\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
-              "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
-              "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf");
-        OUTLN("                 \xb3");
-        OUTLN("                 \xb3");
-        OUTLN("                 \xb3");
-        OUTLN("                 \xb3");
-        OUTLN("                 \xc0\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
-              "\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4"
-              "\xc4\xc4\xc4\xc4\xc4\xd9\x1b[0m");
+        const std::string rule(54, '\xc4');
+        OUTLN("\x1b[0;36m                 \xda" + rule + "\xbf");
+        for (int r = 0; r < 4; ++r)
+            OUTLN("                 \xb3" + std::string(54, ' ') + "\xb3");
+        OUTLN("                 \xc0" + rule + "\xd9\x1b[0m");
         OUTLN("");
         SETCOLOR(15);
         OUTAT(24, 7, "Area Name: " + a.AREANAME.str());
@@ -607,7 +602,7 @@ void kill_area()
             return;  // no such area: nothing to delete
         WRITELOG("Deleted Area: " + victim.AREANAME.str());
         MsgBaseFiles files = msgbase_files(BASE_AREA, CURCONF, victim.AREANAME.view().substr(0, 10));
-        for (const std::string* name : {&files.ndx, &files.hdr, &files.txt})
+        for (const std::string* name : {&files.ndx, &files.hdr, &files.txt, &files.lock})
             if (!name->empty() && EXIST(*name))
                 std::remove(name->c_str());
         BOARDREC zero{};
