@@ -1,0 +1,485 @@
+#include "msgbase/storage.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/vars.h"
+#include "platform/console.h"
+#include "term/output.h"
+
+namespace {
+
+// Records moved per system call when a file is walked: about 86 KB of
+// headers, 130 KB of texts, 57 KB of index entries and 110 KB of users. A
+// base of 10,000 messages is counted or scanned in some twenty reads.
+constexpr long HDR_BLOCK = 512;
+constexpr long TXT_BLOCK = 8;
+constexpr long NDX_BLOCK = 2048;
+constexpr long USER_BLOCK = 64;
+
+// The base lock, held for one whole operation.
+//
+// fcntl locks belong to the process and vanish when any descriptor of the
+// locked file is closed, so an operation opens the lock file once and the
+// *_locked helpers it calls never touch it. A lock file that cannot be opened
+// (a read-only message directory) leaves the operation unguarded rather than
+// refused: the data files decide whether it can work at all.
+class BaseLock {
+public:
+    BaseLock(const std::string& path, bool exclusive)
+    {
+        if (!f_.open(path, 1, OpenMode::Update) && !exclusive)
+            f_.open(path, 1, OpenMode::Read);
+        if (exclusive)
+            f_.lock_exclusive();
+        else
+            f_.lock_shared();
+    }
+    // Let go first: two nodes that both held the shared lock and both asked
+    // to convert it would wait for each other. The caller looks again at
+    // whatever made it ask, another node may have done it meanwhile.
+    void make_exclusive()
+    {
+        f_.unlock();
+        f_.lock_exclusive();
+    }
+
+private:
+    RecFile f_;
+};
+
+bool file_exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A message's two halves. Only whole pairs count as messages: a text file
+// shorter than the header file (or the reverse, or a torn last record) hides
+// what has no partner.
+struct BaseFiles {
+    RecordFile<MSGHDR> hdr;
+    RecordFile<MSGTXT> txt;
+
+    bool open(const MsgBaseFiles& f, OpenMode mode)
+    {
+        if (hdr.open(f.hdr, mode) && txt.open(f.txt, mode))
+            return true;
+        hdr.close();
+        txt.close();
+        return false;
+    }
+    long messages() const { return std::min(hdr.count(), txt.count()); }
+};
+
+// Calls fn(k, header) for headers first .. last - 1. False when a block could
+// not be read whole.
+template <class F>
+bool each_header(RecordFile<MSGHDR>& f, long first, long last, F&& fn)
+{
+    std::vector<MSGHDR> buf(static_cast<std::size_t>(std::min(HDR_BLOCK, std::max(last - first, 0L))));
+    for (long start = first; start < last; start += HDR_BLOCK) {
+        long want = std::min(HDR_BLOCK, last - start);
+        if (!f.seek(start) || f.read_many(buf.data(), want) != want)
+            return false;
+        for (long i = 0; i < want; ++i)
+            fn(start + i, buf[static_cast<std::size_t>(i)]);
+    }
+    return true;
+}
+
+void show_not_found(const std::string& what)
+{
+    SETCOLOR(12);
+    OUTLN(std::string_view(what).substr(0, 80));
+    CONDELAY(2000);
+    SETCOLOR(7);
+}
+
+std::string users_list_path()
+{
+    return host_path(CNF->DATADIR.view()) + CURUFILE.str() + ".lst";
+}
+
+// --- the last-read index; the caller holds the base lock ---
+
+// The first entry for the handle: its record number (-1 when none) and,
+// through last, its LASTMSG.
+long find_entry(RecordFile<LASTMSGREC>& ndx, std::string_view handle, int& last)
+{
+    long total = ndx.count();
+    std::vector<LASTMSGREC> buf(static_cast<std::size_t>(std::min(NDX_BLOCK, total)));
+    for (long start = 0; start < total; start += NDX_BLOCK) {
+        long want = std::min(NDX_BLOCK, total - start);
+        long got = ndx.seek(start) ? ndx.read_many(buf.data(), want) : 0;
+        for (long i = 0; i < got; ++i) {
+            const LASTMSGREC& e = buf[static_cast<std::size_t>(i)];
+            if (MATCH(e.HANDLE.view(), handle)) {
+                last = e.LASTMSG;
+                return start + i;
+            }
+        }
+        if (got < want)
+            break;
+    }
+    return -1;
+}
+
+void make_index_locked(const MsgBaseFiles& f)
+{
+    OUTLN("");
+    OUTSTR("Creating area index: " + f.ndx + " ");
+    const int col = CONCOL();
+
+    std::vector<LASTMSGREC> entries;
+    RecordFile<USERREC> list(users_list_path(), OpenMode::Read);
+    if (list.is_open()) {
+        // Record 0 is the list's signature, not a user.
+        long total = list.count();
+        std::vector<USERREC> buf(static_cast<std::size_t>(USER_BLOCK));
+        for (long start = 1; start < total; start += USER_BLOCK) {
+            long want = std::min(USER_BLOCK, total - start);
+            long got = list.seek(start) ? list.read_many(buf.data(), want) : 0;
+            for (long i = 0; i < got; ++i) {
+                OUTAT(col, CONROW(), std::to_string(start + i));
+                LASTMSGREC e{};
+                e.HANDLE = buf[static_cast<std::size_t>(i)].HANDLE.view();
+                e.LASTMSG = -1;
+                entries.push_back(e);
+            }
+            if (got < want)
+                break;
+        }
+        list.close();
+    }
+    // Written whole beside the old index and renamed over it: a node that
+    // dies half-way leaves the old index, never half a new one.
+    write_file_replacing(f.ndx, entries.data(), entries.size() * sizeof(LASTMSGREC));
+    OUTLN("");
+}
+
+void add_to_index_locked(const MsgBaseFiles& f, const USERREC& u)
+{
+    if (!file_exists(f.ndx))
+        make_index_locked(f);
+    OUTLN("New user added to area index...");
+    LASTMSGREC e{};
+    e.HANDLE = u.HANDLE.view();
+    e.LASTMSG = -1;
+    RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::Update);
+    ndx.append(e);
+}
+
+// The caller's entry, or -1 when the index is missing or lacks him.
+bool lookup_locked(const MsgBaseFiles& f, std::string_view handle, int& last)
+{
+    RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::Read);
+    return ndx.is_open() && find_entry(ndx, handle, last) >= 0;
+}
+
+}  // namespace
+
+std::string area_file_base(std::string_view area)
+{
+    return VALIDFILENAME(area.substr(0, 10));
+}
+
+MsgBaseFiles msgbase_files(std::uint8_t kind, std::uint8_t conf, std::string_view area)
+{
+    const std::string dir = CNF ? host_path(CNF->MSGDIR.view()) : std::string();
+    std::string base, txt_ext = ".DAT";
+    switch (kind) {
+    case BASE_EMAIL: base = "EMAIL"; break;
+    case BASE_BULLETIN: base = "BULLET"; break;
+    case BASE_FEEDBACK: base = "FEEDBACK"; break;
+    default:
+        base = area_file_base(area);
+        txt_ext = "." + PADRIGHT(std::to_string(conf), 3, '0');
+        break;
+    }
+    MsgBaseFiles f;
+    f.hdr = dir + base + ".HDR";
+    f.txt = dir + base + txt_ext;
+    if (kind != BASE_BULLETIN)
+        f.ndx = dir + base + ".NDX";
+    f.txt_temp = dir + base + ".%%%";
+    f.hdr_temp = dir + base + ".!!!";
+    f.lock = dir + base + ".LCK";
+    return f;
+}
+
+long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t conf, std::string_view area)
+{
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    BaseLock lock(f.lock, true);
+    BaseFiles b;
+    if (!b.open(f, OpenMode::Update))
+        return -1;
+
+    long headers = b.hdr.count();
+    long texts = b.txt.count();
+    // A new ID lies above every ID in the base, so that a last-read entry
+    // (which keeps an ID) never hides a message posted after a pack. Bases
+    // packed by older nodes may hold IDs out of order: the highest is looked
+    // for, not taken from the last header.
+    std::int32_t highest = -1;
+    auto take_id = [&](long, const MSGHDR& h) { highest = std::max(highest, std::int32_t{h.ID}); };
+    if (!each_header(b.hdr, 0, headers, take_id))
+        return -1;
+    auto next_id = [&](long recno) {
+        return static_cast<std::int32_t>(std::max<long>(recno, static_cast<long>(highest) + 1));
+    };
+
+    // Files of unequal length are evened out by padding the shorter one,
+    // never by cutting the longer: the header file is shared by the areas of
+    // one name in every conference, so headers past this conference's texts
+    // are other conferences' messages. Missing texts become empty ones; a
+    // text without a header (a node stopped between its two writes) gets a
+    // deleted empty header, which the next pack removes. Writing at count()
+    // also overwrites a torn last record.
+    const MSGTXT empty_text{};
+    for (; texts < headers; ++texts)
+        if (!b.txt.write_at(texts, empty_text))
+            return -1;
+    for (; headers < texts; ++headers) {
+        MSGHDR pad{};
+        pad.DELETED = true;
+        pad.WHEN = NOW();
+        pad.ID = next_id(headers);
+        highest = pad.ID;
+        if (!b.hdr.write_at(headers, pad))
+            return -1;
+    }
+
+    // The text goes first: should the header write fail, the text is
+    // unpaired and the next append pads it as above.
+    const long k = headers;
+    hdr.ID = next_id(k);
+    if (!b.txt.write_at(k, txt))
+        return -1;
+    hdr.WHEN = NOW();
+    if (!b.hdr.write_at(k, hdr))
+        return -1;
+    return k;
+}
+
+bool READMSG(std::uint8_t kind, MSGHDR& hdr, MSGTXT& txt, std::uint8_t conf, std::string_view area, long k)
+{
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const std::string missing = f.txt + " or " + f.hdr + " not found.";
+    if (!file_exists(f.hdr) || !file_exists(f.txt)) {
+        show_not_found(missing);
+        return false;
+    }
+    BaseLock lock(f.lock, false);
+    BaseFiles b;
+    if (!b.open(f, OpenMode::Read)) {
+        show_not_found(missing);
+        return false;
+    }
+    // Read into our own buffers: the caller's keep the previous message
+    // unless both halves of this one arrive whole.
+    MSGHDR h;
+    auto t = std::make_unique<MSGTXT>();
+    if (k < 0 || k >= b.messages() || !b.hdr.read_at(k, h) || !b.txt.read_at(k, *t)) {
+        show_not_found("Message " + std::to_string(k) + " of " + f.txt + " or " + f.hdr + " not found.");
+        return false;
+    }
+    hdr = h;
+    txt = *t;
+    return true;
+}
+
+bool REWRITEMSG(std::uint8_t kind, const MSGHDR& hdr, const MSGTXT& txt, std::uint8_t conf,
+                std::string_view area, long k)
+{
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    BaseLock lock(f.lock, true);
+    BaseFiles b;
+    // Only over an existing pair: writing past the end would leave a gap of
+    // zero records that read as messages.
+    if (!b.open(f, OpenMode::ReadWrite) || k < 0 || k >= b.messages())
+        return false;
+    return b.txt.write_at(k, txt) && b.hdr.write_at(k, hdr);
+}
+
+int COUNTMSGS(std::uint8_t kind, std::uint8_t conf, std::string_view area, bool include_deleted)
+{
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    if (!file_exists(f.txt))
+        return 0;
+    BaseLock lock(f.lock, false);
+    BaseFiles b;
+    if (!b.open(f, OpenMode::Read))
+        return 0;
+    const long n = b.messages();
+    if (include_deleted)
+        return static_cast<int>(n);
+    int live = 0;
+    each_header(b.hdr, 0, n, [&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; });
+    return live;
+}
+
+bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_view area, long k,
+              bool update_index, bool is_reply)
+{
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    if (!file_exists(f.hdr))
+        return false;
+    BaseLock lock(f.lock, true);
+    MSGHDR h;
+    {
+        RecordFile<MSGHDR> hf(f.hdr, OpenMode::ReadWrite);
+        if (!hf.is_open() || !hf.read_at(k, h))
+            return false;
+        ++h.NUMREAD;
+        if (is_reply) {
+            ++h.NUMREPLY;
+            h.FORWD = static_cast<std::int32_t>(k);
+        }
+        if (!hf.write_at(k, h))
+            return false;
+    }
+    hdr = h;
+    if (kind == BASE_BULLETIN || !update_index)
+        return true;
+
+    // The entry keeps the message's ID, not its record number: IDs survive a
+    // pack and are what ISNEWMSG compares with.
+    int last = -1;
+    RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::ReadWrite);
+    long at = ndx.is_open() ? find_entry(ndx, user_record().HANDLE.view(), last) : -1;
+    if (at >= 0) {
+        LASTMSGREC e{};
+        if (ndx.read_at(at, e)) {
+            e.LASTMSG = static_cast<std::int16_t>(h.ID);
+            ndx.write_at(at, e);
+        }
+        return true;
+    }
+    ndx.close();
+    add_to_index_locked(f, user_record());
+    return true;
+}
+
+int last_read(std::uint8_t kind, std::string_view area)
+{
+    if (kind == BASE_BULLETIN)
+        return -1;
+    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const std::string_view handle = user_record().HANDLE.view();
+    int last = -1;
+    BaseLock lock(f.lock, false);
+    if (lookup_locked(f, handle, last))
+        return last;
+    // Building or extending the index writes it.
+    lock.make_exclusive();
+    if (!file_exists(f.ndx))
+        make_index_locked(f);
+    if (lookup_locked(f, handle, last))
+        return last;
+    add_to_index_locked(f, user_record());
+    return -1;
+}
+
+bool ISNEWMSG(std::uint8_t kind, const MSGHDR& hdr, std::string_view area)
+{
+    return last_read(kind, area) < hdr.ID;
+}
+
+void MAKEINDEX(std::uint8_t kind, std::string_view area)
+{
+    if (kind == BASE_BULLETIN)
+        return;
+    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    BaseLock lock(f.lock, true);
+    make_index_locked(f);
+}
+
+void ADDTOINDEX(std::uint8_t kind, std::string_view area, const USERREC& u)
+{
+    if (kind == BASE_BULLETIN)
+        return;
+    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    BaseLock lock(f.lock, true);
+    add_to_index_locked(f, u);
+}
+
+bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long skip)
+{
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    BaseLock lock(f.lock, true);
+    BaseFiles old;
+    if (!old.open(f, OpenMode::Read))
+        return false;
+    BaseFiles packed;
+    packed.hdr.open(f.hdr_temp, OpenMode::Create);
+    packed.txt.open(f.txt_temp, OpenMode::Create);
+
+    // Every header is kept unless skipped or deleted. A header past the end
+    // of this conference's texts keeps an empty text (its own is in another
+    // conference's file); texts past the last header pair with nothing and go.
+    const long headers = old.hdr.count();
+    const long texts = old.txt.count();
+    bool ok = packed.hdr.is_open() && packed.txt.is_open();
+    std::vector<MSGHDR> hbuf(static_cast<std::size_t>(TXT_BLOCK));
+    std::vector<MSGTXT> tbuf(static_cast<std::size_t>(TXT_BLOCK));
+    const MSGTXT empty_text{};
+    for (long start = std::max(skip, 0L); ok && start < headers; start += TXT_BLOCK) {
+        const long nh = std::min(TXT_BLOCK, headers - start);
+        const long nt = std::clamp(texts - start, 0L, nh);
+        ok = old.hdr.seek(start) && old.hdr.read_many(hbuf.data(), nh) == nh &&
+             (nt == 0 || (old.txt.seek(start) && old.txt.read_many(tbuf.data(), nt) == nt));
+        for (long i = 0; ok && i < nh; ++i) {
+            const MSGHDR& h = hbuf[static_cast<std::size_t>(i)];
+            if (!h.DELETED)
+                ok = packed.txt.write(i < nt ? tbuf[static_cast<std::size_t>(i)] : empty_text) &&
+                     packed.hdr.write(h);
+        }
+    }
+    packed.hdr.close();
+    packed.txt.close();
+    old.hdr.close();
+    old.txt.close();
+
+    // rename replaces each file in one step, so a node that opens a file
+    // finds the old one or the new one, never none; the lock keeps every
+    // node from seeing the new texts with the old headers in between.
+    if (ok && std::rename(f.txt_temp.c_str(), f.txt.c_str()) == 0 &&
+        std::rename(f.hdr_temp.c_str(), f.hdr.c_str()) == 0)
+        return true;
+    unlink(f.txt_temp.c_str());
+    unlink(f.hdr_temp.c_str());
+    return false;
+}
+
+std::vector<MSGHDR> read_headers(std::uint8_t kind, std::uint8_t conf, std::string_view area, long first, long n)
+{
+    std::vector<MSGHDR> out;
+    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    if (first < 0 || !file_exists(f.txt))
+        return out;
+    BaseLock lock(f.lock, false);
+    BaseFiles b;
+    if (!b.open(f, OpenMode::Read))
+        return out;
+    long last = b.messages();
+    if (n >= 0)
+        last = std::min(last, first + n);
+    if (last <= first)
+        return out;
+    out.resize(static_cast<std::size_t>(last - first));
+    if (!b.hdr.seek(first))
+        return {};
+    out.resize(static_cast<std::size_t>(std::max(b.hdr.read_many(out.data(), last - first), 0L)));
+    return out;
+}

@@ -1,0 +1,623 @@
+// Message base storage: file names, append/read/rewrite/count, the last-read
+// index, packing, damaged files, newscan across a pack, and several nodes
+// posting into one area while another packs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/records.h"
+#include "core/vars.h"
+#include "msgbase/storage.h"
+#include "platform/console.h"
+#include "term/output.h"
+#include "tests/unit/temp_dir.h"
+#include "users/users.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view AREA = "General Discussion Board";
+constexpr std::uint8_t CONF = 1;
+
+MSGHDR header(const std::string& title, const std::string& from = "Ann Reed")
+{
+    MSGHDR h{};
+    h.FROM = from;
+    h.SENDTO = "All";
+    h.TITLE = title;
+    h.ID = 4242;  // APPENDMSG must replace it
+    return h;
+}
+
+// Texts are 16 KB: kept on the heap.
+std::unique_ptr<MSGTXT> text(const std::string& line)
+{
+    auto t = std::make_unique<MSGTXT>();
+    t->TEXT[0] = line;
+    t->NUMLINES = 1;
+    return t;
+}
+
+long size_of(const std::string& path)
+{
+    std::error_code ec;
+    auto n = fs::file_size(path, ec);
+    return ec ? -1 : static_cast<long>(n);
+}
+
+std::vector<LASTMSGREC> index_entries(const std::string& path)
+{
+    std::vector<LASTMSGREC> out;
+    RecordFile<LASTMSGREC> f(path, OpenMode::Read);
+    LASTMSGREC e;
+    while (f.is_open() && f.read(e))
+        out.push_back(e);
+    return out;
+}
+
+class MsgStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        console_open_capture();
+        EMULATION = 1;
+        OUTTARGET = 2;
+        init_output();
+        setup_config_in(dir_.path());
+        fs::create_directories(CNF->MSGDIR.str());
+        fs::create_directories(CNF->DATADIR.str());
+        CURUFILE = "users";
+        INITUSERLIST("users");
+        for (const char* handle : {"Ann Reed", "Bob Stone"}) {
+            USERREC u{};
+            u.USERVERSION = 65;
+            u.HANDLE = handle;
+            ASSERT_GT(add_new_user("users", u), 0);
+        }
+        UREC = new USERREC{};
+        UREC->HANDLE = "Ann Reed";
+        UNUM = 2;
+        pin_clock(1717243200);  // 2024-06-01 12:00 UTC
+    }
+    void TearDown() override
+    {
+        console_close();
+        pin_clock(0);
+        delete UREC;
+        UREC = nullptr;
+        UNUM = -1;
+        delete CNF;
+        CNF = nullptr;
+    }
+
+    MsgBaseFiles files(std::uint8_t kind = BASE_AREA) const { return msgbase_files(kind, CONF, AREA); }
+
+    // Messages titled "Msg 0".. with the same text line.
+    void post(int n, std::uint8_t kind = BASE_AREA)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int k = COUNTMSGS(kind, CONF, AREA, true);
+            const std::string title = "Msg " + std::to_string(k);
+            ASSERT_EQ(APPENDMSG(kind, header(title), *text(title), CONF, AREA), k);
+        }
+    }
+    void delete_msg(long k)
+    {
+        MSGHDR h;
+        auto t = std::make_unique<MSGTXT>();
+        ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, AREA, k));
+        h.DELETED = true;
+        ASSERT_TRUE(REWRITEMSG(BASE_AREA, h, *t, CONF, AREA, k));
+    }
+    // Title, text line and ID of message k; "" when READMSG refuses.
+    struct Seen {
+        std::string title, line;
+        std::int32_t id = -1;
+    };
+    Seen seen(long k, std::uint8_t kind = BASE_AREA)
+    {
+        MSGHDR h{};
+        auto t = std::make_unique<MSGTXT>();
+        if (!READMSG(kind, h, *t, CONF, AREA, k))
+            return {};
+        return {h.TITLE.str(), t->TEXT[0].str(), h.ID};
+    }
+
+    // The screen row that starts with the text, 0 when none does.
+    static int row_starting(const std::string& s)
+    {
+        for (int r = 1; r <= CON_ROWS; ++r)
+            if (con_row_text(r).compare(0, s.size(), s) == 0)
+                return r;
+        return 0;
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(MsgStore, FileNamesOfEveryKind)
+{
+    struct Case {
+        std::uint8_t kind, conf;
+        std::string_view area;
+        const char *hdr, *txt, *ndx, *txt_temp, *hdr_temp;
+    };
+    const Case cases[] = {
+        {0, 1, "General Discussion Board", "GeneralDi.HDR", "GeneralDi.001", "GeneralDi.NDX", "GeneralDi.%%%",
+         "GeneralDi.!!!"},
+        // Same first ten characters: same header file and index.
+        {0, 12, "General Discussion", "GeneralDi.HDR", "GeneralDi.012", "GeneralDi.NDX", "GeneralDi.%%%",
+         "GeneralDi.!!!"},
+        {0, 255, "Sci/Fi: Star*Trek", "SciFiSt.HDR", "SciFiSt.255", "SciFiSt.NDX", "SciFiSt.%%%",
+         "SciFiSt.!!!"},
+        // Nothing left of the name: the files are named by their extension.
+        {0, 1, "./*:<>", ".HDR", ".001", ".NDX", ".%%%", ".!!!"},
+        {1, 7, "ignored", "EMAIL.HDR", "EMAIL.DAT", "EMAIL.NDX", "EMAIL.%%%", "EMAIL.!!!"},
+        {2, 7, "ignored", "BULLET.HDR", "BULLET.DAT", "", "BULLET.%%%", "BULLET.!!!"},
+        {3, 7, "ignored", "FEEDBACK.HDR", "FEEDBACK.DAT", "FEEDBACK.NDX", "FEEDBACK.%%%", "FEEDBACK.!!!"},
+    };
+    const std::string dir = CNF->MSGDIR.str();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.area));
+        MsgBaseFiles f = msgbase_files(c.kind, c.conf, c.area);
+        EXPECT_EQ(f.hdr, dir + c.hdr);
+        EXPECT_EQ(f.txt, dir + c.txt);
+        EXPECT_EQ(f.ndx, *c.ndx ? dir + c.ndx : "");
+        EXPECT_EQ(f.txt_temp, dir + c.txt_temp);
+        EXPECT_EQ(f.hdr_temp, dir + c.hdr_temp);
+    }
+    EXPECT_EQ(area_file_base("General Discussion Board"), "GeneralDi");
+}
+
+TEST_F(MsgStore, FirstAppendCreatesTheBaseForEveryKind)
+{
+    for (std::uint8_t kind : {BASE_AREA, BASE_EMAIL, BASE_BULLETIN, BASE_FEEDBACK}) {
+        SCOPED_TRACE(int(kind));
+        const MsgBaseFiles f = files(kind);
+        ASSERT_FALSE(fs::exists(f.hdr));
+        ASSERT_FALSE(fs::exists(f.txt));
+        MSGHDR mine = header("Hello");
+        ASSERT_EQ(APPENDMSG(kind, mine, *text("first line"), CONF, AREA), 0);
+        EXPECT_EQ(+mine.ID, 4242) << "the caller's header is passed by value";
+        EXPECT_EQ(size_of(f.hdr), long(sizeof(MSGHDR)));
+        EXPECT_EQ(size_of(f.txt), long(sizeof(MSGTXT)));
+
+        MSGHDR h{};
+        auto t = std::make_unique<MSGTXT>();
+        ASSERT_TRUE(READMSG(kind, h, *t, CONF, AREA, 0));
+        EXPECT_EQ(+h.ID, 0);
+        EXPECT_EQ(+h.WHEN, NOW());
+        EXPECT_EQ(h.TITLE.str(), "Hello");
+        EXPECT_EQ(t->TEXT[0].str(), "first line");
+        EXPECT_EQ(+t->NUMLINES, 1);
+
+        ASSERT_EQ(APPENDMSG(kind, header("Second"), *text("second"), CONF, AREA), 1);
+        EXPECT_EQ(seen(1, kind).id, 1);
+        EXPECT_EQ(COUNTMSGS(kind, CONF, AREA, true), 2);
+    }
+}
+
+TEST_F(MsgStore, AreasWithTheSameFirstTenCharactersShareTheirBase)
+{
+    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Shared"), *text("one base"), CONF, "General Discussion Board"), 0);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, "General Discussion", true), 1);
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, "General Discussion", 0));
+    EXPECT_EQ(h.TITLE.str(), "Shared");
+    EXPECT_EQ(APPENDMSG(BASE_AREA, header("Second"), *text("x"), CONF, "General Discussion"), 1);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, "General Discussion Board", true), 2);
+}
+
+TEST_F(MsgStore, AnAreaNameWithNothingLeftStoresUnderItsExtensions)
+{
+    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Odd"), *text("x"), CONF, "./:*"), 0);
+    EXPECT_TRUE(fs::exists(CNF->MSGDIR.str() + ".HDR"));
+    EXPECT_TRUE(fs::exists(CNF->MSGDIR.str() + ".001"));
+    EXPECT_TRUE(ISNEWMSG(BASE_AREA, header("Odd"), "./:*"));
+    EXPECT_TRUE(fs::exists(CNF->MSGDIR.str() + ".NDX"));
+}
+
+TEST_F(MsgStore, CountsWithAndWithoutDeletedMessages)
+{
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 0) << "no base yet";
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, false), 0);
+    post(5);
+    delete_msg(1);
+    delete_msg(4);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 5);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, false), 3);
+    // Another conference of the same area shares the headers but has no texts.
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, 2, AREA, true), 0);
+}
+
+TEST_F(MsgStore, AMissingTextFileShowsTheNotFoundLineAndKeepsTheBuffers)
+{
+    post(2);
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, AREA, 0));
+    const MSGHDR h_before = h;
+    auto t_before = std::make_unique<MSGTXT>(*t);
+
+    const MsgBaseFiles f = files();
+    fs::remove(f.txt);
+    CONCLEAR();
+    EXPECT_FALSE(READMSG(BASE_AREA, h, *t, CONF, AREA, 1));
+    EXPECT_EQ(std::memcmp(&h, &h_before, sizeof h), 0);
+    EXPECT_EQ(std::memcmp(t.get(), t_before.get(), sizeof(MSGTXT)), 0);
+
+    const std::string line = (f.txt + " or " + f.hdr + " not found.").substr(0, 80);
+    const int row = row_starting(line);
+    ASSERT_GT(row, 0) << "the not-found line is on the screen";
+    EXPECT_EQ(con_attr_at(1, row), 12);
+    EXPECT_EQ(current_colour(), 7);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 0);
+}
+
+TEST_F(MsgStore, RecordsOutsideTheBaseAreRefusedAndChangeNothing)
+{
+    post(3);
+    const MsgBaseFiles f = files();
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, AREA, 2));
+    for (long k : {-1L, 3L, 99L}) {
+        SCOPED_TRACE(k);
+        CONCLEAR();
+        EXPECT_FALSE(READMSG(BASE_AREA, h, *t, CONF, AREA, k));
+        EXPECT_EQ(h.TITLE.str(), "Msg 2");
+        EXPECT_GT(row_starting(("Message " + std::to_string(k) + " of " + f.txt).substr(0, 80)), 0);
+        EXPECT_FALSE(REWRITEMSG(BASE_AREA, h, *t, CONF, AREA, k));
+        EXPECT_FALSE(MARKREAD(BASE_AREA, h, CONF, AREA, k, true, false));
+        EXPECT_EQ(size_of(f.hdr), 3 * long(sizeof(MSGHDR)));
+        EXPECT_EQ(size_of(f.txt), 3 * long(sizeof(MSGTXT)));
+    }
+}
+
+// Files left by a node that stopped half-way, or cut short on disk: only
+// whole pairs are messages, and the next append pairs header k with text k
+// again without losing what was readable.
+TEST_F(MsgStore, ShortAndTornFilesReadAsTheirWholePairs)
+{
+    struct Case {
+        const char* name;
+        long hdr_bytes, txt_bytes;  // file sizes after the damage
+        int readable;               // messages before the append
+        long appended_at;
+    };
+    const long H = sizeof(MSGHDR), T = sizeof(MSGTXT);
+    const Case cases[] = {
+        {"header file one short", 2 * H, 3 * T, 2, 3},
+        {"text file one short", 3 * H, 2 * T, 2, 3},
+        {"torn last header", 2 * H + 100, 3 * T, 2, 3},
+        {"torn last text", 3 * H, 2 * T + 5000, 2, 3},
+        {"both torn at the same message", 2 * H + 100, 2 * T + 5000, 2, 2},
+        {"text file empty", 3 * H, 0, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MsgBaseFiles f = files();
+        fs::remove(f.hdr);
+        fs::remove(f.txt);
+        post(3);
+        fs::resize_file(f.hdr, static_cast<std::uintmax_t>(c.hdr_bytes));
+        fs::resize_file(f.txt, static_cast<std::uintmax_t>(c.txt_bytes));
+
+        EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), c.readable);
+        EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, false), c.readable);
+        EXPECT_EQ(seen(c.readable).title, "") << "no half message is shown";
+        for (int k = 0; k < c.readable; ++k)
+            EXPECT_EQ(seen(k).line, "Msg " + std::to_string(k));
+
+        ASSERT_EQ(APPENDMSG(BASE_AREA, header("After"), *text("After"), CONF, AREA), c.appended_at);
+        EXPECT_EQ(size_of(f.hdr), (c.appended_at + 1) * H) << "no torn bytes left";
+        EXPECT_EQ(size_of(f.txt), (c.appended_at + 1) * T);
+        const Seen last = seen(c.appended_at);
+        EXPECT_EQ(last.title, "After");
+        EXPECT_EQ(last.line, "After");
+        EXPECT_EQ(last.id, c.appended_at);
+        for (int k = 0; k < c.readable; ++k) {
+            EXPECT_EQ(seen(k).title, "Msg " + std::to_string(k));
+            EXPECT_EQ(seen(k).line, "Msg " + std::to_string(k));
+        }
+        // What filled the gap: a header without its text keeps the header
+        // and gets an empty text; a text without its header is hidden as a
+        // deleted message.
+        std::set<std::int32_t> ids;
+        for (const MSGHDR& h : read_headers(BASE_AREA, CONF, AREA))
+            EXPECT_TRUE(ids.insert(+h.ID).second) << "IDs stay unique";
+        for (long k = c.readable; k < c.appended_at; ++k) {
+            const Seen gap = seen(k);
+            if (c.hdr_bytes / H > k) {
+                EXPECT_EQ(gap.title, "Msg " + std::to_string(k));
+                EXPECT_EQ(gap.line, "");
+            } else {
+                EXPECT_TRUE(read_headers(BASE_AREA, CONF, AREA, k, 1).at(0).DELETED);
+            }
+        }
+    }
+}
+
+TEST_F(MsgStore, PackingSkipsTheOldestAndNewIdsFollowTheHighest)
+{
+    post(12);
+    ASSERT_TRUE(PACKBASE(BASE_AREA, CONF, AREA, 10));
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 2);
+    EXPECT_EQ(seen(0).id, 10);
+    EXPECT_EQ(seen(0).line, "Msg 10");
+    EXPECT_EQ(seen(1).id, 11);
+    EXPECT_EQ(seen(1).title, "Msg 11");
+    const MsgBaseFiles f = files();
+    EXPECT_FALSE(fs::exists(f.txt_temp));
+    EXPECT_FALSE(fs::exists(f.hdr_temp));
+
+    // Numbering by record count alone would give this message ID 2, below
+    // the IDs still in the base, and callers whose LASTMSG is 11 would never
+    // see it as new. It gets 12, one above the highest.
+    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Msg 12"), *text("Msg 12"), CONF, AREA), 2);
+    EXPECT_EQ(seen(2).id, 12);
+}
+
+TEST_F(MsgStore, PackingWithoutSkipRemovesExactlyTheDeleted)
+{
+    post(6);
+    delete_msg(1);
+    delete_msg(4);
+    ASSERT_TRUE(PACKBASE(BASE_AREA, CONF, AREA, 0));
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 4);
+    const std::pair<std::int32_t, const char*> expected[] = {
+        {0, "Msg 0"}, {2, "Msg 2"}, {3, "Msg 3"}, {5, "Msg 5"}};
+    for (long k = 0; k < 4; ++k) {
+        const Seen s = seen(k);
+        EXPECT_EQ(s.id, expected[k].first);
+        EXPECT_EQ(s.title, expected[k].second);
+        EXPECT_EQ(s.line, expected[k].second);
+    }
+    EXPECT_FALSE(PACKBASE(BASE_AREA, 2, AREA, 0)) << "no texts in conference 2: nothing to pack";
+}
+
+TEST_F(MsgStore, ISNEWMSGBuildsTheIndexFromTheUsersList)
+{
+    post(1);
+    const MsgBaseFiles f = files();
+    CONCLEAR();
+    EXPECT_TRUE(ISNEWMSG(BASE_AREA, read_headers(BASE_AREA, CONF, AREA).at(0), AREA));
+
+    const std::vector<LASTMSGREC> entries = index_entries(f.ndx);
+    ASSERT_EQ(entries.size(), 3u) << "one entry per user, not the list's signature";
+    const char* handles[] = {"SysOp", "Ann Reed", "Bob Stone"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i].HANDLE.str(), handles[i]);
+        EXPECT_EQ(+entries[i].LASTMSG, -1);
+    }
+    // The progress line: the last user number written over the others.
+    EXPECT_GT(row_starting("Creating area index: " + f.ndx + " 3 "), 0);
+}
+
+TEST_F(MsgStore, AHandleMissingFromTheIndexIsAddedAndSeesTheMessageAsNew)
+{
+    post(2);
+    MAKEINDEX(BASE_AREA, AREA);
+    const MsgBaseFiles f = files();
+    MSGHDR h{};
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 1, true, false));  // Ann has read everything
+    EXPECT_FALSE(ISNEWMSG(BASE_AREA, h, AREA));
+
+    UREC->HANDLE = "Newcomer";
+    CONCLEAR();
+    EXPECT_TRUE(ISNEWMSG(BASE_AREA, h, AREA));
+    EXPECT_GT(row_starting("New user added to area index..."), 0);
+    std::vector<LASTMSGREC> entries = index_entries(f.ndx);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.back().HANDLE.str(), "Newcomer");
+    EXPECT_EQ(+entries.back().LASTMSG, -1);
+
+    // Found again by the same handle in any letter case: no second entry.
+    UREC->HANDLE = "NEWCOMER";
+    EXPECT_TRUE(ISNEWMSG(BASE_AREA, h, AREA));
+    EXPECT_EQ(index_entries(f.ndx).size(), 4u);
+    // ADDTOINDEX does not look: a second entry, and the first one counts.
+    ADDTOINDEX(BASE_AREA, AREA, *UREC);
+    EXPECT_EQ(index_entries(f.ndx).size(), 5u);
+    UREC->HANDLE = "ann reed";
+    EXPECT_EQ(last_read(BASE_AREA, AREA), 1);
+}
+
+TEST_F(MsgStore, MarkingReadRaisesTheCountersAndMovesOnlyTheAskedIndex)
+{
+    post(3);
+    MAKEINDEX(BASE_AREA, AREA);
+    const MsgBaseFiles f = files();
+    const std::string index_before = [&] {
+        std::string s;
+        read_whole_file(f.ndx, s);
+        return s;
+    }();
+
+    MSGHDR h{};
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 2, false, false));
+    EXPECT_EQ(+h.NUMREAD, 1);
+    EXPECT_EQ(+h.NUMREPLY, 0);
+    std::string index_now;
+    read_whole_file(f.ndx, index_now);
+    EXPECT_EQ(index_now, index_before) << "without the index flag the index stays";
+
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 2, false, true));
+    const MSGHDR stored = read_headers(BASE_AREA, CONF, AREA, 2, 1).at(0);
+    EXPECT_EQ(+stored.NUMREAD, 2);
+    EXPECT_EQ(+stored.NUMREPLY, 1);
+    EXPECT_EQ(+stored.FORWD, 2);
+    EXPECT_EQ(std::memcmp(&h, &stored, sizeof h), 0) << "the caller gets the header as stored";
+
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 1, true, false));
+    EXPECT_EQ(last_read(BASE_AREA, AREA), 1);
+    EXPECT_EQ(seen(1).title, "Msg 1") << "the text is untouched";
+
+    // Bulletins have no index: marking or testing one never creates one.
+    post(2, BASE_BULLETIN);
+    const MsgBaseFiles b = files(BASE_BULLETIN);
+    ASSERT_TRUE(MARKREAD(BASE_BULLETIN, h, CONF, AREA, 1, true, false));
+    EXPECT_EQ(+read_headers(BASE_BULLETIN, CONF, AREA, 1, 1).at(0).NUMREAD, 1);
+    EXPECT_TRUE(ISNEWMSG(BASE_BULLETIN, h, AREA));
+    MAKEINDEX(BASE_BULLETIN, AREA);
+    ADDTOINDEX(BASE_BULLETIN, AREA, *UREC);
+    EXPECT_EQ(last_read(BASE_BULLETIN, AREA), -1);
+    EXPECT_FALSE(fs::exists(CNF->MSGDIR.str() + "BULLET.NDX"));
+    EXPECT_EQ(index_entries(f.ndx).size(), 3u) << "nor an area's";
+
+    EXPECT_FALSE(MARKREAD(BASE_EMAIL, h, CONF, AREA, 0, true, false)) << "no e-mail base";
+    EXPECT_FALSE(fs::exists(files(BASE_EMAIL).ndx));
+}
+
+// A newscan remembers the ID of the last message shown; after a pack the
+// record numbers move but IDs do not, and new messages get IDs above all old.
+TEST_F(MsgStore, NewscanSurvivesAPack)
+{
+    post(12);
+    MAKEINDEX(BASE_AREA, AREA);
+    auto new_titles = [&] {
+        const int last = last_read(BASE_AREA, AREA);
+        std::vector<std::string> out;
+        for (const MSGHDR& h : read_headers(BASE_AREA, CONF, AREA)) {
+            EXPECT_EQ(ISNEWMSG(BASE_AREA, h, AREA), last < h.ID) << "last_read agrees with ISNEWMSG";
+            if (last < h.ID)
+                out.push_back(h.TITLE.str());
+        }
+        return out;
+    };
+    MSGHDR h{};
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 11, true, false));  // Ann: all read
+    UREC->HANDLE = "Bob Stone";
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 5, true, false));  // Bob: through Msg 5
+    delete_msg(7);
+
+    ASSERT_TRUE(PACKBASE(BASE_AREA, CONF, AREA, 3));  // records 0..7 now hold Msg 3..11 without 7
+    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Msg 12"), *text("Msg 12"), CONF, AREA), 8);
+
+    const std::vector<std::string> bob_new = {"Msg 6", "Msg 8", "Msg 9", "Msg 10", "Msg 11", "Msg 12"};
+    EXPECT_EQ(new_titles(), bob_new);
+    UREC->HANDLE = "Ann Reed";
+    EXPECT_EQ(new_titles(), std::vector<std::string>{"Msg 12"});
+
+    // Reading the new message at record 8 remembers its ID, 12.
+    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 8, true, false));
+    EXPECT_EQ(last_read(BASE_AREA, AREA), 12);
+    EXPECT_TRUE(new_titles().empty());
+}
+
+// Five nodes post 200 messages each into one area at once while a sixth packs
+// it and a seventh reads it. Every header must sit beside its own text,
+// nothing may be lost, and IDs stay unique and rising.
+TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
+{
+    constexpr int POSTERS = 5, EACH = 200, TOTAL = POSTERS * EACH;
+    console_flush();
+    std::vector<pid_t> kids;
+    auto spawn = [&](auto&& body) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int code = body();
+            _exit(code);
+        }
+        ASSERT_GT(pid, 0);
+        kids.push_back(pid);
+    };
+    for (int p = 0; p < POSTERS; ++p)
+        spawn([p] {
+            for (int i = 0; i < EACH; ++i) {
+                const std::string tag = "P" + std::to_string(p) + " #" + std::to_string(i);
+                auto t = text(tag);
+                t->TEXT[1] = "Poster " + std::to_string(p);
+                t->NUMLINES = 2;
+                if (APPENDMSG(BASE_AREA, header(tag, "Poster " + std::to_string(p)), *t, CONF, AREA) < 0)
+                    return 1;
+            }
+            return 0;
+        });
+    // Until the base holds count messages, or stops growing (a lost message
+    // would otherwise keep the packer and the reader waiting).
+    auto wait_for = [](int count) {
+        int seen = -1;
+        auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            const int n = COUNTMSGS(BASE_AREA, CONF, AREA, true);
+            if (n >= count)
+                return;
+            if (n != seen) {
+                seen = n;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(3)) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    spawn([&] {
+        for (int at : {50, 250, 500, 750}) {
+            wait_for(at);
+            if (!PACKBASE(BASE_AREA, CONF, AREA, 0))
+                return 1;
+        }
+        return 0;
+    });
+    spawn([&] {
+        wait_for(1);
+        auto t = std::make_unique<MSGTXT>();
+        for (int round = 0; round < 400; ++round) {
+            const int n = COUNTMSGS(BASE_AREA, CONF, AREA, true);
+            if (n == 0)
+                return 4;
+            const long k = (round * 7919L) % n;
+            MSGHDR h{};
+            if (!READMSG(BASE_AREA, h, *t, CONF, AREA, k))
+                return 2;
+            if (h.TITLE.view() != t->TEXT[0].view() || h.FROM.view() != t->TEXT[1].view())
+                return 3;
+        }
+        return 0;
+    });
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+
+    ASSERT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), TOTAL);
+    const MsgBaseFiles f = files();
+    EXPECT_EQ(size_of(f.hdr), TOTAL * long(sizeof(MSGHDR)));
+    EXPECT_EQ(size_of(f.txt), TOTAL * long(sizeof(MSGTXT)));
+    std::set<std::string> tags;
+    std::int32_t previous_id = -1;
+    RecordFile<MSGHDR> hf(f.hdr, OpenMode::Read);
+    RecordFile<MSGTXT> tf(f.txt, OpenMode::Read);
+    MSGHDR h;
+    auto t = std::make_unique<MSGTXT>();
+    for (long k = 0; k < TOTAL; ++k) {
+        ASSERT_TRUE(hf.read(h) && tf.read(*t));
+        ASSERT_EQ(h.TITLE.str(), t->TEXT[0].str()) << "record " << k;
+        ASSERT_EQ(h.FROM.str(), t->TEXT[1].str()) << "record " << k;
+        EXPECT_TRUE(tags.insert(h.TITLE.str()).second) << h.TITLE.str() << " twice";
+        EXPECT_GT(+h.ID, previous_id) << "record " << k;
+        previous_id = h.ID;
+    }
+    EXPECT_EQ(tags.size(), std::size_t(TOTAL));
+}
+
+}  // namespace
