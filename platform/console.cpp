@@ -34,6 +34,7 @@ struct ConsoleState {
     termios saved{};
     termios raw_mode{};
     int term_rows = 0;
+    int term_cols = 0;
 
     Cell cells[CON_ROWS][CON_COLS];
     int col = 1, row = 1;  // model cursor
@@ -85,6 +86,13 @@ void sync_cursor()
     S.trow = S.row;
 }
 
+// A terminal wider than the board's screen: its erase and scroll operations
+// would paint the current background past column 80.
+bool wide_terminal() { return S.term_cols > CON_COLS; }
+
+// Whether the background of attribute a is something other than black.
+bool coloured_background(std::uint8_t a) { return (a & 0x70) != 0; }
+
 void scroll_model()
 {
     std::memmove(&S.cells[0], &S.cells[1], sizeof(Cell) * CON_COLS * (CON_ROWS - 1));
@@ -96,7 +104,8 @@ void scroll_model()
 // at the bottom row.
 void line_feed()
 {
-    if (S.row == CON_ROWS) {
+    bool scrolls = S.row == CON_ROWS;
+    if (scrolls) {
         scroll_model();
         // The new bottom row is filled in the current background, as the
         // terminal does with its current rendition.
@@ -106,7 +115,17 @@ void line_feed()
     }
 
     if (S.trow > 0) {
-        emit("\n");
+        if (scrolls && wide_terminal() && coloured_background(CONATTR)) {
+            // A wider terminal would fill the whole new row: scroll in the
+            // default colours and paint only the board's 80 columns.
+            emit("\x1b[0m\n\r");
+            S.tattr = -1;
+            sync_attr(CONATTR);
+            emit("\x1b[" + std::to_string(CON_COLS) + "X");
+            S.tcol = 1;
+        } else {
+            emit("\n");
+        }
         if (S.trow < CON_ROWS)
             ++S.trow;
     }
@@ -187,8 +206,10 @@ void console_open()
     }
     if (S.tty_out) {
         winsize ws{};
-        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0)
+        if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) {
             S.term_rows = ws.ws_row;
+            S.term_cols = ws.ws_col;
+        }
         // A taller terminal scrolls at row 24 like the model.
         if (S.term_rows > CON_ROWS)
             emit("\x1b[1;" + std::to_string(CON_ROWS) + "r");
@@ -235,6 +256,7 @@ void console_close()
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &S.saved);
         S.raw = false;
         S.term_rows = 0;
+        S.term_cols = 0;
     } else {
         console_flush();
     }
@@ -339,8 +361,20 @@ void CONCLEAR()
     for (auto& r : S.cells)
         for (auto& c : r)
             c = Cell{' ', CONATTR};
-    sync_attr(CONATTR);
-    emit("\x1b[H\x1b[2J");
+    if (coloured_background(CONATTR) && (wide_terminal() || S.term_rows > CON_ROWS)) {
+        // Erasing the whole display would paint a larger terminal beyond the
+        // board's screen: erase in the default colours, then colour the
+        // board's 80x24.
+        emit("\x1b[0m\x1b[H\x1b[2J");
+        S.tattr = -1;
+        sync_attr(CONATTR);
+        for (int r = 1; r <= CON_ROWS; ++r)
+            emit("\x1b[" + std::to_string(r) + ";1H\x1b[" + std::to_string(CON_COLS) + "X");
+        emit("\x1b[H");
+    } else {
+        sync_attr(CONATTR);
+        emit("\x1b[H\x1b[2J");
+    }
     S.col = S.row = 1;
     S.tcol = S.trow = 1;
 }
@@ -351,9 +385,12 @@ void CONCLREOL()
         S.cells[S.row - 1][c - 1] = Cell{' ', CONATTR};
     sync_cursor();
     sync_attr(CONATTR);
-    // Erasing to the end of the line would also clear past column 80 on a wide
-    // terminal, which is outside the board's screen anyway.
-    emit("\x1b[K");
+    // On a wider terminal erasing to the end of the line would colour the
+    // columns past 80 too: erase just the board's part of the row.
+    if (wide_terminal())
+        emit("\x1b[" + std::to_string(CON_COLS + 1 - S.col) + "X");
+    else
+        emit("\x1b[K");
 }
 
 void CONDELAY(int ms)
