@@ -1,0 +1,625 @@
+// A caller's whole session through the pty: applying and logging in and off
+// on the sample board, the menu loop on small menus compiled for a test, and
+// what a session leaves in the board's files (last callers, node table, users
+// list, node log).
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/records.h"
+#include "tests/e2e/harness.h"
+#include "tests/unit/run_process.h"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prompts of the sample board (emulation none: no colour codes in them).
+constexpr std::string_view start_prompt = "Start >";
+constexpr std::string_view main_prompt = "Main >";
+constexpr std::string_view handle_prompt = "Handle or user number:";
+constexpr std::string_view password_prompt = "Password:";
+constexpr std::string_view logoff_question = "Are you sure you want to log off";
+constexpr std::string_view login_failed_note = "that did not work";  // the board's own line
+
+constexpr const char* sysop_password = "Quill";
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A record file read whole, as the node wrote it (a missing file has none).
+template <class T>
+std::vector<T> read_records(const std::string& path)
+{
+    std::string bytes = read_file(path);
+    std::vector<T> recs(bytes.size() / sizeof(T));
+    if (!recs.empty())
+        std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(T));
+    return recs;
+}
+
+template <class T>
+void write_records(const std::string& path, const std::vector<T>& recs)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(recs.data()), static_cast<std::streamsize>(recs.size() * sizeof(T)));
+}
+
+// The handles in the node table.
+std::vector<std::string> online(const Board& b)
+{
+    std::vector<std::string> who;
+    for (const NODEREC& r : read_records<NODEREC>(b.file("online.dat")))
+        who.push_back(r.WHO.str());
+    return who;
+}
+
+bool has(const std::vector<std::string>& v, std::string_view s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// Its fields are packed: compare copies of them, never the fields themselves.
+USERREC user_on_disk(const Board& b, int n)
+{
+    std::vector<USERREC> users = read_records<USERREC>(b.file("data/users.lst"));
+    return n < static_cast<int>(users.size()) ? users[static_cast<std::size_t>(n)] : USERREC{};
+}
+
+// Every node log of the board, in name order (a session may run past midnight).
+std::string node_logs(const Board& b)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(b.file("logs"), ec))
+        if (e.path().extension() == ".LOG")
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const auto& f : files)
+        all += read_file(f.string());
+    return all;
+}
+
+std::size_t count_of(std::string_view hay, std::string_view needle)
+{
+    std::size_t n = 0;
+    for (std::size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+std::string padded(std::string s, std::size_t width)
+{
+    if (s.size() < width)
+        s.resize(width, ' ');
+    return s;
+}
+
+// Drives one node as a caller does: a key goes out only after the node has
+// asked for it. What the node asks is looked for in the stream it wrote
+// (colour and cursor sequences left out), counted from the start: a prompt
+// still standing on the screen from an earlier turn never passes for a new one.
+class Caller {
+public:
+    explicit Caller(Terminal& t) : t_(t) {}
+    Terminal& term() { return t_; }
+
+    // Everything written so far, without escape sequences.
+    std::string plain()
+    {
+        const std::string& raw = t_.output();
+        std::string s;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\x1b') {
+                s += raw[i];
+            } else if (i + 1 < raw.size() && raw[i + 1] == '[') {
+                i += 2;
+                while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7e))
+                    ++i;
+            } else {
+                ++i;
+            }
+        }
+        return s;
+    }
+    std::size_t count(std::string_view text) { return count_of(plain(), text); }
+    std::size_t mark() { return plain().size(); }
+    // The visible text written since `mark`, each run of blanks and line
+    // ends as one space.
+    std::string since(std::size_t mark)
+    {
+        std::string all = plain(), s;
+        for (std::size_t i = mark; i < all.size(); ++i) {
+            auto c = static_cast<unsigned char>(all[i]);
+            if (c > ' ')
+                s += static_cast<char>(c);
+            else if (!s.empty() && s.back() != ' ')
+                s += ' ';
+        }
+        if (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        return s;
+    }
+
+    // True once `text` has been written `n` times in all.
+    bool wait_for_count(std::string_view text, std::size_t n, std::chrono::milliseconds timeout = default_timeout)
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (count(text) >= n)
+                return true;
+            if (!t_.running())
+                return count(text) >= n;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // Sends keys, then waits until `next` has been written once more.
+    bool answer(std::string_view keys, std::string_view next)
+    {
+        std::size_t n = count(next);
+        t_.send(keys);
+        return wait_for_count(next, n + 1);
+    }
+
+private:
+    Terminal& t_;
+};
+
+}  // namespace
+
+// The sample board as every test board has it, with the SysOp named in the
+// configuration (init leaves SYSOPNAME empty).
+class SessionTest : public BoardTest {
+protected:
+    void SetUp() override
+    {
+        BoardTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        config("SYSOPNAME", "SysOp");
+    }
+
+    void config(const std::string& field, const std::string& value)
+    {
+        ProcessResult r = run_program("corvcfg", {"-d", board().dir(), "config", "set", field, value});
+        ASSERT_EQ(r.code, 0) << r.out;
+    }
+
+    // A node at the start menu, its first prompt shown.
+    Caller start()
+    {
+        Caller c(start_node({}));
+        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
+        return c;
+    }
+
+    // L at the start menu, the handle (or number) and the password: true when
+    // the main menu's prompt follows.
+    static bool log_in(Caller& c, std::string_view who, std::string_view password)
+    {
+        return c.answer("L\r", handle_prompt) && c.answer(std::string(who) + "\r", password_prompt) &&
+               c.answer(std::string(password) + "\r", main_prompt);
+    }
+
+    // A to apply, every question answered, and the key the greeting waits
+    // for: true when the main menu's prompt follows.
+    static bool apply(Caller& c, const std::string& handle, const std::string& password)
+    {
+        return c.answer("A\r", "Choose a handle") && c.answer(handle + "\r", "is this correct") &&
+               c.answer("Y", "Choose a password") && c.answer(password + "\r", "Type it again") &&
+               c.answer(password + "\r", "Your real name") && c.answer("Jenny Wren\r", "Birth date") &&
+               c.answer("04/01/90\r", "Gender") && c.answer("F\r", "Phone number") &&
+               c.answer("5551234\r", "Screen length") && c.answer("24\r", "User Note:") &&
+               c.answer("nests in hedges\r", "press a key for the main menu") && c.answer("x", main_prompt);
+    }
+
+    std::vector<LASTREC> callers() { return read_records<LASTREC>(board().file("data/callers.dat")); }
+};
+
+// A new caller applies, logs off and calls again: the application itself is
+// no login (callers.dat stays without the handle); the login by handle puts
+// it on top of the list.
+TEST_F(SessionTest, NewCallerAppliesLogsOffAndLogsInByHandle)
+{
+    {
+        Caller c = start();
+        ASSERT_TRUE(apply(c, "Wren", "feather")) << c.term().describe();
+        for (const LASTREC& r : callers())
+            EXPECT_NE(r.NAME.str(), "Wren");
+
+        ASSERT_TRUE(c.answer("G\r", logoff_question)) << c.term().describe();
+        c.term().send("Y");
+        EXPECT_EQ(c.term().wait_for_exit(), 0) << c.term().describe();
+    }
+    // The logoff saved the newcomer level the board gave after APPLY, so the
+    // login gets past main's S10.
+    EXPECT_EQ(user_on_disk(board(), 2).HANDLE.str(), "Wren");
+    EXPECT_EQ(int{user_on_disk(board(), 2).LVL}, 10);
+
+    Caller c = start();
+    ASSERT_TRUE(log_in(c, "Wren", "feather")) << c.term().describe();
+    std::vector<LASTREC> list = callers();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0].NAME.str(), "Wren");
+    EXPECT_NE(node_logs(board()).find("*** Wren Logged in. ***"), std::string::npos);
+}
+
+// The SysOp logs in by user number and by his handle in another letter case;
+// neither login touches the last-callers list.
+TEST_F(SessionTest, SysOpLogsInByNumberOrHandleLeavingCallersAlone)
+{
+    LASTREC earlier{};
+    earlier.NAME = "Earlier Caller";
+    earlier.CALLNUM = 7;
+    write_records(board().file("data/callers.dat"), std::vector<LASTREC>{earlier});
+    const std::string before = read_file(board().file("data/callers.dat"));
+
+    std::size_t logins = 0;
+    for (const char* who : {"1", "sysop"}) {
+        SCOPED_TRACE(who);
+        Caller c = start();
+        ASSERT_TRUE(log_in(c, who, sysop_password)) << c.term().describe();
+        EXPECT_EQ(count_of(node_logs(board()), "*** SysOp Logged in. ***"), ++logins);
+        EXPECT_EQ(read_file(board().file("data/callers.dat")), before);
+    }
+}
+
+// A failed login says nothing of its own: the next thing on the screen after
+// the last answer is the board's note (its !N0 command: nobody is logged in),
+// then the start prompt comes back. No login is logged or listed.
+TEST_F(SessionTest, FailedLoginEndsSilently)
+{
+    struct Case {
+        const char* name;
+        const char* handle;
+        const char* password;  // nullptr: no password question expected
+    };
+    const Case cases[] = {
+        {"wrong password", "SysOp", "Quail"},
+        {"unknown handle", "Nobody", nullptr},
+        {"number past the last user", "9", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Caller c = start();
+        ASSERT_TRUE(c.answer("L\r", handle_prompt)) << c.term().describe();
+        if (k.password) {
+            ASSERT_TRUE(c.answer(std::string(k.handle) + "\r", password_prompt)) << c.term().describe();
+        }
+        std::size_t mark = c.mark();
+        const char* last = k.password ? k.password : k.handle;
+        ASSERT_TRUE(c.answer(std::string(last) + "\r", login_failed_note)) << c.term().describe();
+        // The echo of the answer (masked or not), then the note at once.
+        std::string shown = c.since(mark);
+        std::string echo = shown.substr(0, shown.find(' '));
+        EXPECT_EQ(shown.substr(echo.size() + 1, login_failed_note.size()), login_failed_note)
+            << "written after the answer: " << shown;
+
+        ASSERT_TRUE(c.answer("x", start_prompt)) << c.term().describe();
+        EXPECT_EQ(c.count(main_prompt), 0u);
+        EXPECT_EQ(node_logs(board()).find("Logged in"), std::string::npos);
+        EXPECT_TRUE(callers().empty());
+    }
+}
+
+// G asks on the main menu. The first removal from the node table comes before
+// the question, so a caller who answers No stays in the menu without his
+// entry; Yes logs him off through the halt path.
+TEST_F(SessionTest, GoodbyeAskedNoKeepsTheCallerYesLogsOff)
+{
+    Caller c = start();
+    ASSERT_TRUE(log_in(c, "SysOp", sysop_password)) << c.term().describe();
+    EXPECT_TRUE(has(online(board()), "SysOp"));
+
+    ASSERT_TRUE(c.answer("G\r", logoff_question)) << c.term().describe();
+    ASSERT_TRUE(c.answer("N", main_prompt)) << c.term().describe();
+    EXPECT_TRUE(c.term().running());
+    EXPECT_FALSE(has(online(board()), "SysOp"));
+    EXPECT_EQ(node_logs(board()).find("Run:Halted"), std::string::npos);
+
+    ASSERT_TRUE(c.answer("G\r", logoff_question)) << c.term().describe();
+    c.term().send("Y");
+    EXPECT_EQ(c.term().wait_for_exit(), 0) << c.term().describe();
+    EXPECT_FALSE(has(online(board()), "SysOp"));
+    EXPECT_NE(node_logs(board()).find("Run:Halted(0)"), std::string::npos) << node_logs(board());
+}
+
+// The caller drops the line at a menu: the node logs him off without the
+// question. The applicant's newcomer level, set after APPLY and held in
+// memory only, reaches the users list; on the next call, a login by handle,
+// his node-table entry goes with the line.
+TEST_F(SessionTest, HangUpLogsOffAndSavesTheUser)
+{
+    {
+        Caller c = start();
+        ASSERT_TRUE(apply(c, "Wren", "feather")) << c.term().describe();
+        ASSERT_EQ(user_on_disk(board(), 2).HANDLE.str(), "Wren");
+        EXPECT_EQ(int{user_on_disk(board(), 2).LVL}, 0);
+        c.term().hang_up();
+        EXPECT_EQ(c.term().wait_for_exit(), 0);
+    }
+    EXPECT_EQ(int{user_on_disk(board(), 2).LVL}, 10);
+    EXPECT_EQ(int{user_on_disk(board(), 2).XLVL}, 10);
+
+    Caller c = start();
+    ASSERT_TRUE(log_in(c, "wren", "FEATHER")) << c.term().describe();
+    EXPECT_TRUE(has(online(board()), "Wren"));
+    int calls = user_on_disk(board(), 2).NUMCALLS;
+    c.term().hang_up();
+    EXPECT_EQ(c.term().wait_for_exit(), 0);
+    EXPECT_FALSE(has(online(board()), "Wren"));
+    EXPECT_EQ(int{user_on_disk(board(), 2).NUMCALLS}, calls + 1);
+    EXPECT_EQ(count_of(node_logs(board()), "Run:Halted(0)"), 2u);
+}
+
+// W lists the node table, O shows the node screen under the standard header.
+TEST_F(SessionTest, WhoAndWhoisShowTheLoggedInCaller)
+{
+    config("MULTINODE", "true");
+    Caller c = start();
+    ASSERT_TRUE(log_in(c, "SysOp", sysop_password)) << c.term().describe();
+    Terminal& t = c.term();
+
+    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    int title = 0;
+    for (int row = 1; row <= t.rows() && !title; ++row)
+        if (t.row_text(row) == "Whos On-line")
+            title = row;
+    ASSERT_NE(title, 0) << t.describe();
+    EXPECT_EQ(t.row_text(title + 1).substr(0, 35), padded("SysOp", 25) + "Menu: main") << t.describe();
+    ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
+
+    ASSERT_TRUE(c.answer("O\r", "press a key")) << t.describe();
+    std::string screen = t.screen_text();
+    std::size_t header = screen.find("Who's On-Line");
+    std::size_t columns = screen.find(padded("Node", 6) + padded("Handle", 27) + padded("Activity", 25) + "Chat Status");
+    ASSERT_NE(header, std::string::npos) << t.describe();
+    ASSERT_NE(columns, std::string::npos) << t.describe();
+    EXPECT_LT(header, columns);
+    for (const std::string& line : {padded("0", 6) + padded("SysOp", 27) + padded("Idle...", 25) + "Available",
+                                    padded("1", 6) + padded("SysOp", 27) + padded("Menu: main", 25) + "Available",
+                                    padded("2", 6) + padded("Waiting for a caller", 52) + "Unavailable"})
+        EXPECT_NE(screen.find("\n" + line + "\n"), std::string::npos) << line << "\n" << t.describe();
+}
+
+// Small menus compiled for each test; the board starts in t1, where nobody
+// is logged in (level 0, N0 false).
+class MenuTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        compile("t1", R"([menu]
+screen = "t1.ans"
+prompt = "t1>"
+
+[[command]]
+key = "R"
+code = "!MLVL"
+param1 = "10"
+
+[[command]]
+key = "E"
+code = "@MENU"
+param1 = "gate"
+
+[[command]]
+key = "P"
+code = "@MENU"
+param1 = "locked"
+
+[[command]]
+key = "A"
+code = "@MENU"
+param1 = "counted"
+
+[[command]]
+key = "D"
+code = "WRITE"
+param1 = "first of two"
+
+[[command]]
+key = "D"
+code = "WRITE"
+param1 = "second of two"
+
+[[command]]
+key = "H"
+code = "!HLTX"
+param1 = "3"
+
+[[command]]
+key = "M"
+code = "@MENU"
+param1 = "nomenu"
+
+[[command]]
+key = "U"
+code = "@MENU"
+param1 = "../x"
+)");
+        compile("locked", R"([menu]
+screen = "locked.ans"
+prompt = "locked>"
+password = "K"
+
+[[command]]
+key = "W"
+code = "WRITE"
+param1 = "still here"
+)");
+        compile("counted", R"([menu]
+screen = "counted.ans"
+prompt = "counted>"
+
+[[command]]
+key = "1"
+code = "WRITE"
+param1 = "auto line"
+param2 = "AUTO"
+
+[[command]]
+key = "2"
+code = "WRITE"
+param1 = "every line"
+param2 = "every"
+
+[[command]]
+key = "X"
+code = "WRITE"
+param1 = "x line"
+
+[[command]]
+key = "Q"
+code = "@MENU"
+param1 = "t1"
+)");
+        config("STARTUPMENU", "t1");
+    }
+
+    // Compiles a menu source into the board's menu directory.
+    void compile(const std::string& name, const std::string& source)
+    {
+        std::string path = src_.path() + "/" + name + ".toml";
+        std::ofstream(path) << source;
+        ProcessResult r = run_program("corvcfg", {"-d", board().dir(), "menu", "compile", path});
+        ASSERT_EQ(r.code, 0) << r.out;
+    }
+
+    Caller start_t1()
+    {
+        Caller c(start_node({}));
+        EXPECT_TRUE(c.wait_for_count("t1>", 1)) << c.term().describe();
+        return c;
+    }
+
+    ScratchDir src_;
+};
+
+// A menu's access condition is tested against the caller's level; a refused
+// menu says nothing and the menu the caller came from asks again.
+TEST_F(MenuTest, AccessConditionOfAMenu)
+{
+    struct Case {
+        const char* access;
+        const char* shown;  // what the caller sees after R (level 10) and E
+    };
+    const Case cases[] = {
+        {"S50", "E t1>"},
+        {"S10", "E gate>"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.access);
+        compile("gate", std::string("[menu]\nscreen = \"gate.ans\"\nprompt = \"gate>\"\naccess = \"") + k.access +
+                            "\"\n\n[[command]]\nkey = \"Q\"\ncode = \"@MENU\"\nparam1 = \"t1\"\n");
+        Caller c = start_t1();
+        ASSERT_TRUE(c.answer("R\r", "t1>")) << c.term().describe();
+        std::size_t mark = c.mark();
+        ASSERT_TRUE(c.answer("E\r", ">")) << c.term().describe();
+        EXPECT_EQ(c.since(mark), k.shown) << c.term().describe();
+    }
+}
+
+// A menu password is asked on the way in: a wrong one leads back, the right
+// one (any case) lets the caller in, and commands that keep him in the menu
+// do not ask again.
+TEST_F(MenuTest, PasswordAskedOnceOnTheWayIn)
+{
+    Caller c = start_t1();
+    ASSERT_TRUE(c.answer("P\r", password_prompt)) << c.term().describe();
+    ASSERT_TRUE(c.answer("z\r", "t1>")) << c.term().describe();
+    EXPECT_EQ(c.count("locked>"), 0u);
+
+    ASSERT_TRUE(c.answer("P\r", password_prompt)) << c.term().describe();
+    ASSERT_TRUE(c.answer("k\r", "locked>")) << c.term().describe();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(c.answer("W\r", "locked>")) << c.term().describe();
+    EXPECT_EQ(c.count("still here"), 2u);
+    EXPECT_EQ(c.count(password_prompt), 2u);
+}
+
+// Every command on the typed key runs, in file order.
+TEST_F(MenuTest, CommandsSharingAKeyAllRun)
+{
+    Caller c = start_t1();
+    std::size_t mark = c.mark();
+    ASSERT_TRUE(c.answer("D\r", "t1>")) << c.term().describe();
+    EXPECT_EQ(c.since(mark), "D first of two second of two t1>");
+}
+
+// AUTO commands run once when the menu is entered by @MENU, EVERY commands
+// before each prompt.
+TEST_F(MenuTest, AutoOnEntryEveryBeforeEachPrompt)
+{
+    Caller c = start_t1();
+    ASSERT_TRUE(c.answer("A\r", "counted>")) << c.term().describe();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(c.answer("X\r", "counted>")) << c.term().describe();
+    EXPECT_EQ(c.count("auto line"), 1u);
+    EXPECT_EQ(c.count("every line"), 3u);
+    EXPECT_EQ(c.count("x line"), 2u);
+
+    ASSERT_TRUE(c.answer("Q\r", "t1>")) << c.term().describe();
+    ASSERT_TRUE(c.answer("A\r", "counted>")) << c.term().describe();
+    EXPECT_EQ(c.count("auto line"), 2u);
+    EXPECT_EQ(c.count("every line"), 4u);
+}
+
+// Commands that end the process at once: nothing goes to the node log.
+TEST_F(MenuTest, HaltAndMissingMenuEndAtOnce)
+{
+    struct Case {
+        const char* key;
+        int code;
+        std::string shown;  // on the screen before the end, "" for nothing to look for
+    };
+    const Case cases[] = {
+        {"H", 3, ""},
+        {"M", 2, "Menu .DAT File: " + board().file("menudata/") + "nomenu not found!"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        Caller c = start_t1();
+        const std::string logs = node_logs(board());
+        c.term().send(std::string(k.key) + "\r");
+        EXPECT_EQ(c.term().wait_for_exit(), k.code) << c.term().describe();
+        if (!k.shown.empty()) {
+            EXPECT_TRUE(c.term().wait_for_text(k.shown, 0ms)) << c.term().describe();
+        }
+        EXPECT_EQ(node_logs(board()), logs);
+    }
+}
+
+// @MENU to a name with directory parts is refused with a log line and the
+// caller stays, even with a valid menu there: nothing outside the menu
+// directory is entered.
+TEST_F(MenuTest, MenuNameLeavingTheMenuDirectoryIsRefused)
+{
+    compile("x", "[menu]\nscreen = \"x.ans\"\nprompt = \"escaped>\"\n");
+    for (const char* ext : {".mnu", ".dat"})
+        fs::rename(board().file("menudata/x") + ext, board().file(std::string("x") + ext));
+
+    Caller c = start_t1();
+    std::size_t mark = c.mark();
+    ASSERT_TRUE(c.answer("U\r", "t1>")) << c.term().describe();
+    EXPECT_EQ(c.since(mark), "U t1>");
+    EXPECT_NE(node_logs(board()).find("../x"), std::string::npos) << node_logs(board());
+
+    ASSERT_TRUE(c.answer("D\r", "t1>")) << c.term().describe();
+    EXPECT_EQ(c.count("escaped>"), 0u);
+    EXPECT_TRUE(c.term().running());
+}
