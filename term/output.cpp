@@ -208,15 +208,19 @@ void carry_out(char final)
 
 void interpret(std::uint8_t c)
 {
-    if (I.raw.size() < 10)
-        I.raw += static_cast<char>(c);
-    switch (I.state) {
-    case Interp::Plain:
-        I.raw.clear();
+    // Plain text is by far the most of what passes here: its raw characters
+    // would be emptied at once, so they are not kept at all.
+    if (I.state == Interp::Plain) {
         if (c == ESC)
             I.state = Interp::AfterEsc;
         else
             plain_char(c);
+        return;
+    }
+    if (I.raw.size() < 10)
+        I.raw += static_cast<char>(c);
+    switch (I.state) {
+    case Interp::Plain:
         return;
     case Interp::AfterEsc:
         if (c == '[')
