@@ -53,6 +53,49 @@ struct Bar {
     }
 };
 
+// One key of a bar: a move of the highlight (moved is set) or a result,
+// which is a choice's key when Enter or that key was pressed. The prompt-line
+// bar takes the Up arrow as "next" and never moves for "?"; the full-screen
+// bar takes Up as "back" and lets every key of KEYCMDS select its choice.
+char bar_key(Bar& b, bool up_is_next, bool help_selects, bool& moved)
+{
+    std::uint8_t k = WAITKEY();
+    moved = true;
+    if (k == 0) {
+        std::uint8_t s = WAITKEY();
+        bool next = up_is_next ? (s == 'H' || s == 'M') : (s == 'M' || s == 'P');
+        bool back = up_is_next ? (s == 'K' || s == 'P') : (s == 'H' || s == 'K');
+        if (next)
+            b.next();
+        else if (back)
+            b.back();
+        return 0;
+    }
+    if (k == 8) {
+        b.back();
+        return 0;
+    }
+    if (k == ' ') {
+        b.next();
+        return 0;
+    }
+    if (k == 27) {
+        WAITKEY();
+        char s = upper(WAITKEY());
+        if (s == 'A' || s == 'D')
+            b.back();
+        else if (s == 'B' || s == 'C')
+            b.next();
+        return 0;
+    }
+    moved = false;
+    char u = upper(k);
+    if (help_selects || u != '?')
+        if (int i = b.choice_of(u))
+            b.select(i);
+    return k == 13 ? b.key_of_current() : u;
+}
+
 // One choice of the prompt-line bar, its hot character in light cyan.
 void draw_choice(const MENUBARREC& r, int i)
 {
@@ -133,37 +176,8 @@ char LIGHTBAR(MENUBARREC& r)
     highlight();
     char result = 0;
     do {
-        std::uint8_t k = WAITKEY();
         bool moved = false;
-        result = 0;
-        if (k == 0) {
-            std::uint8_t s = WAITKEY();
-            if (s == 'H' || s == 'M')
-                b.next();
-            else if (s == 'K' || s == 'P')
-                b.back();
-            moved = true;
-        } else if (k == 8) {
-            b.back();
-            moved = true;
-        } else if (k == ' ') {
-            b.next();
-            moved = true;
-        } else if (k == 27) {
-            WAITKEY();
-            char s = upper(WAITKEY());
-            if (s == 'A' || s == 'D')
-                b.back();
-            else if (s == 'B' || s == 'C')
-                b.next();
-            moved = true;
-        } else {
-            char u = upper(k);
-            if (u != '?')
-                if (int i = b.choice_of(u))
-                    b.select(i);
-            result = k == 13 ? b.key_of_current() : u;
-        }
+        result = bar_key(b, true, false, moved);
         if (moved || b.is_command(result))
             highlight();
     } while (!b.is_command(result));
@@ -261,36 +275,8 @@ char BARMENU(std::string_view filename)
     highlight();
     char result = 0;
     do {
-        std::uint8_t k = WAITKEY();
         bool moved = false;
-        result = 0;
-        if (k == 0) {
-            std::uint8_t s = WAITKEY();
-            if (s == 'H' || s == 'K')
-                b.back();
-            else if (s == 'M' || s == 'P')
-                b.next();
-            moved = true;
-        } else if (k == 8) {
-            b.back();
-            moved = true;
-        } else if (k == ' ') {
-            b.next();
-            moved = true;
-        } else if (k == 27) {
-            WAITKEY();
-            char s = upper(WAITKEY());
-            if (s == 'A' || s == 'D')
-                b.back();
-            else if (s == 'B' || s == 'C')
-                b.next();
-            moved = true;
-        } else {
-            char u = upper(k);
-            if (int i = b.choice_of(u))
-                b.select(i);
-            result = k == 13 ? b.key_of_current() : u;
-        }
+        result = bar_key(b, false, true, moved);
         if (moved || b.is_command(result))
             highlight();
     } while (!b.is_command(result));

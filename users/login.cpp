@@ -28,18 +28,6 @@ bool is_number(std::string_view s)
 
 bool hotkeys() { return user_record().MENUTYPE == 1; }
 
-void new_user_colours(USERREC& u)
-{
-    u.REGULARCOLOR = 7;
-    u.PROMPTCOLOR = 9;
-    u.STATCOLOR = 11;
-    u.INPUTCOLOR = 3;
-    u.CMDCOLOR = 15;
-    u.MISCCOLOR = 8;
-    u.INSIDECOLOR = 9;
-    u.BOXCOLOR = 8;
-}
-
 // Keys a terminal sent back in answer to a probe, after the given wait.
 std::string collect_answer(int ms)
 {
@@ -147,7 +135,7 @@ void APPLYUSER(std::string_view listname)
     UREC->XLVL = 0;
     UREC->LASTCALL = NOW();
     UREC->USERVERSION = 65;
-    new_user_colours(*UREC);
+    set_new_user_colours(*UREC);
     WRITELOG("**** " + handle + " Applied For Access ****");
     CLOSEUSERS();
     // Checked and added under the list's lock: two callers applying on two

@@ -185,6 +185,15 @@ USERREC first_user()
     u.TIMELEFT = 100;
     u.TIMELIMIT = 100;
     u.ACCESSFLAGS = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+    set_new_user_colours(u);
+    u.MSGHEADER = 1;
+    return u;
+}
+
+}  // namespace
+
+void set_new_user_colours(USERREC& u)
+{
     u.REGULARCOLOR = 7;
     u.PROMPTCOLOR = 9;
     u.STATCOLOR = 11;
@@ -193,11 +202,7 @@ USERREC first_user()
     u.MISCCOLOR = 8;
     u.INSIDECOLOR = 9;
     u.BOXCOLOR = 8;
-    u.MSGHEADER = 1;
-    return u;
 }
-
-}  // namespace
 
 void RESETUSER()
 {

@@ -44,6 +44,9 @@ bool ISSYSOP();
 // -1), otherwise takes the lowest free slot and returns its number.
 int add_new_user(std::string_view listname, const USERREC& u);
 
+// The colours every account starts with (the SysOp's and a new caller's).
+void set_new_user_colours(USERREC& u);
+
 // Start-up step 10: INITUSERLIST of "users". A node that cannot open the list
 // afterwards halts with 255.
 void prepare_users_list();
