@@ -15,6 +15,7 @@
 #include "term/output.h"
 #include "users/users.h"
 #include "tests/unit/temp_dir.h"
+#include "tests/unit/capture_session.h"
 
 using namespace std::string_literals;
 
@@ -24,11 +25,7 @@ class Areas : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        console_open_capture();
-        EMULATION = 1;
-        EIGHTBIT = true;
-        OUTTARGET = 2;
-        init_output();
+        start_capture_session();
         setup_config_in(dir_.path());
         for (const auto* d : {&CNF->MSGDIR, &CNF->DATADIR, &CNF->MENUDIR})
             std::filesystem::create_directories(d->str());

@@ -13,6 +13,7 @@ using namespace std::string_literals;
 #include "term/lightbar.h"
 #include "term/output.h"
 #include "tests/unit/temp_dir.h"
+#include "tests/unit/capture_session.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ class Input : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        console_open_capture();
-        EMULATION = 1;
-        EIGHTBIT = true;
-        OUTTARGET = 2;
-        init_output();
+        start_capture_session();
         setup_config_in(dir_.path());
         UREC = new USERREC{};
         UREC->REGULARCOLOR = 7;

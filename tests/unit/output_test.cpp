@@ -4,6 +4,7 @@
 #include "core/vars.h"
 #include "platform/console.h"
 #include "term/output.h"
+#include "tests/unit/capture_session.h"
 
 namespace {
 
@@ -11,11 +12,7 @@ class Output : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        console_open_capture();
-        EMULATION = 1;
-        EIGHTBIT = true;
-        OUTTARGET = 2;
-        init_output();
+        start_capture_session();
     }
     void TearDown() override { console_close(); }
 

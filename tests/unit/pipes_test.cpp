@@ -10,6 +10,7 @@
 #include "term/output.h"
 #include "term/pipes.h"
 #include "tests/unit/temp_dir.h"
+#include "tests/unit/capture_session.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ class Pipes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        console_open_capture();
-        EMULATION = 1;
-        EIGHTBIT = true;
-        OUTTARGET = 2;
-        init_output();
+        start_capture_session();
         setup_config_in(dir_.path());
         CNF->FULLSYSNAME = "Rusty Anchor";
         for (const auto* d : {&CNF->MENUDIR, &CNF->NETDIR, &CNF->DATADIR})

@@ -19,6 +19,7 @@
 #include "tests/unit/temp_dir.h"
 #include "users/services.h"
 #include "users/users.h"
+#include "tests/unit/capture_session.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ class Services : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        console_open_capture();
-        EMULATION = 1;
-        EIGHTBIT = true;
-        OUTTARGET = 2;
-        init_output();
+        start_capture_session();
         setup_config_in(dir_.path());
         std::filesystem::create_directories(CNF->DATADIR.str());
         std::filesystem::create_directories(CNF->SYSLOGDIR.str());
