@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "tests/e2e/caller.h"
 #include "tests/e2e/harness.h"
 
 using namespace e2e;
@@ -26,20 +27,12 @@ namespace {
 static_assert(sizeof(BOARDREC) == 305, "an area list record is 305 bytes");
 static_assert(offsetof(BOARDREC, DESCRIPTION) == 37, "DESCRIPTION is a counted string at offset 37");
 
-constexpr std::string_view start_prompt = "Start >";
-constexpr std::string_view main_prompt = "Main >";
 constexpr std::string_view sysop_prompt = "SysOp >";
 constexpr std::string_view area_prompt = "Message area (? lists them):";
 constexpr std::string_view press_a_key = "press a key";
 constexpr std::string_view header_title = "Now in";  // the frame of areahdr.ans
 constexpr std::string_view editor_title = "Message Area Configuration";
 constexpr std::string_view save_question = "Save Changes:";
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<BOARDREC> areas_on_disk(const Board& b, int conf = 1)
 {
@@ -58,87 +51,6 @@ std::vector<std::string> commands_of(const std::vector<BOARDREC>& areas)
         v.push_back(a.AREACMD.str());
     return v;
 }
-
-std::string node_logs(const Board& b)
-{
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(b.file("logs"), ec))
-        if (e.path().extension() == ".LOG")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string all;
-    for (const auto& f : files)
-        all += read_file(f.string());
-    return all;
-}
-
-std::size_t count_of(std::string_view hay, std::string_view needle)
-{
-    std::size_t n = 0;
-    for (std::size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size()))
-        ++n;
-    return n;
-}
-
-// Drives a node as a caller does: keys go out only after the node has asked
-// for them. What it asks is counted in the stream it wrote (escape sequences
-// left out), so a prompt still on the screen from an earlier turn never
-// passes for a new one.
-class Caller {
-public:
-    explicit Caller(Terminal& t) : t_(t) {}
-    Terminal& term() { return t_; }
-
-    std::string plain()
-    {
-        const std::string& raw = t_.output();
-        std::string s;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '\x1b') {
-                s += raw[i];
-            } else if (i + 1 < raw.size() && raw[i + 1] == '[') {
-                i += 2;
-                while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7e))
-                    ++i;
-            } else {
-                ++i;
-            }
-        }
-        return s;
-    }
-    std::size_t count(std::string_view text) { return count_of(plain(), text); }
-    std::size_t mark() { return plain().size(); }
-    std::string since(std::size_t mark)
-    {
-        std::string all = plain();
-        return mark < all.size() ? all.substr(mark) : std::string();
-    }
-
-    bool wait_for_count(std::string_view text, std::size_t n)
-    {
-        auto deadline = std::chrono::steady_clock::now() + default_timeout;
-        for (;;) {
-            if (count(text) >= n)
-                return true;
-            if (!t_.running())
-                return count(text) >= n;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    // Sends keys, then waits until `next` has been written once more.
-    bool answer(std::string_view keys, std::string_view next)
-    {
-        std::size_t n = count(next);
-        t_.send(keys);
-        return wait_for_count(next, n + 1);
-    }
-
-private:
-    Terminal& t_;
-};
 
 // The row whose text contains `text` (0 when none does).
 int row_with(Terminal& t, std::string_view text)
@@ -172,12 +84,7 @@ protected:
 
     static bool apply(Caller& c, const std::string& handle, const std::string& password)
     {
-        return c.answer("A\r", "Choose a handle") && c.answer(handle + "\r", "is this correct") &&
-               c.answer("Y", "Choose a password") && c.answer(password + "\r", "Type it again") &&
-               c.answer(password + "\r", "Your real name") && c.answer("Jenny Wren\r", "Birth date") &&
-               c.answer("04/01/90\r", "Gender") && c.answer("F\r", "Phone number") &&
-               c.answer("5551234\r", "Screen length") && c.answer("24\r", "User Note:") &&
-               c.answer("nests in hedges\r", "press a key for the main menu") && c.answer("x", main_prompt);
+        return apply_as_new_caller(c, handle, password);
     }
 
     // The area list shown by M and "?": the commands of its rows, in order.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "tests/e2e/caller.h"
 #include "tests/e2e/harness.h"
 #include "tests/unit/run_process.h"
 
@@ -23,31 +24,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Prompts of the sample board (emulation none: no colour codes in them).
-constexpr std::string_view start_prompt = "Start >";
-constexpr std::string_view main_prompt = "Main >";
 constexpr std::string_view handle_prompt = "Handle or user number:";
 constexpr std::string_view password_prompt = "Password:";
 constexpr std::string_view logoff_question = "Are you sure you want to log off";
 constexpr std::string_view login_failed_note = "that did not work";  // the board's own line
 
 constexpr const char* sysop_password = "Quill";
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A record file read whole, as the node wrote it (a missing file has none).
-template <class T>
-std::vector<T> read_records(const std::string& path)
-{
-    std::string bytes = read_file(path);
-    std::vector<T> recs(bytes.size() / sizeof(T));
-    if (!recs.empty())
-        std::memcpy(recs.data(), bytes.data(), recs.size() * sizeof(T));
-    return recs;
-}
 
 template <class T>
 void write_records(const std::string& path, const std::vector<T>& recs)
@@ -77,112 +59,10 @@ USERREC user_on_disk(const Board& b, int n)
     return n < static_cast<int>(users.size()) ? users[static_cast<std::size_t>(n)] : USERREC{};
 }
 
-// Every node log of the board, in name order (a session may run past midnight).
-std::string node_logs(const Board& b)
-{
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(b.file("logs"), ec))
-        if (e.path().extension() == ".LOG")
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    std::string all;
-    for (const auto& f : files)
-        all += read_file(f.string());
-    return all;
-}
-
-std::size_t count_of(std::string_view hay, std::string_view needle)
-{
-    std::size_t n = 0;
-    for (std::size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + needle.size()))
-        ++n;
-    return n;
-}
-
-std::string padded(std::string s, std::size_t width)
-{
-    if (s.size() < width)
-        s.resize(width, ' ');
-    return s;
-}
-
-// Drives one node as a caller does: a key goes out only after the node has
-// asked for it. What the node asks is looked for in the stream it wrote
-// (colour and cursor sequences left out), counted from the start: a prompt
-// still standing on the screen from an earlier turn never passes for a new one.
-class Caller {
-public:
-    explicit Caller(Terminal& t) : t_(t) {}
-    Terminal& term() { return t_; }
-
-    // Everything written so far, without escape sequences.
-    std::string plain()
-    {
-        const std::string& raw = t_.output();
-        std::string s;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '\x1b') {
-                s += raw[i];
-            } else if (i + 1 < raw.size() && raw[i + 1] == '[') {
-                i += 2;
-                while (i < raw.size() && !(raw[i] >= 0x40 && raw[i] <= 0x7e))
-                    ++i;
-            } else {
-                ++i;
-            }
-        }
-        return s;
-    }
-    std::size_t count(std::string_view text) { return count_of(plain(), text); }
-    std::size_t mark() { return plain().size(); }
-    // The visible text written since `mark`, each run of blanks and line
-    // ends as one space.
-    std::string since(std::size_t mark)
-    {
-        std::string all = plain(), s;
-        for (std::size_t i = mark; i < all.size(); ++i) {
-            auto c = static_cast<unsigned char>(all[i]);
-            if (c > ' ')
-                s += static_cast<char>(c);
-            else if (!s.empty() && s.back() != ' ')
-                s += ' ';
-        }
-        if (!s.empty() && s.back() == ' ')
-            s.pop_back();
-        return s;
-    }
-
-    // True once `text` has been written `n` times in all.
-    bool wait_for_count(std::string_view text, std::size_t n, std::chrono::milliseconds timeout = default_timeout)
-    {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (count(text) >= n)
-                return true;
-            if (!t_.running())
-                return count(text) >= n;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-    // Sends keys, then waits until `next` has been written once more.
-    bool answer(std::string_view keys, std::string_view next)
-    {
-        std::size_t n = count(next);
-        t_.send(keys);
-        return wait_for_count(next, n + 1);
-    }
-
-private:
-    Terminal& t_;
-};
-
 }  // namespace
 
 // The sample board as every test board has it, with the SysOp named in the
-// configuration (init leaves SYSOPNAME empty).
+// configuration.
 class SessionTest : public BoardTest {
 protected:
     void SetUp() override
@@ -214,16 +94,9 @@ protected:
                c.answer(std::string(password) + "\r", main_prompt);
     }
 
-    // A to apply, every question answered, and the key the greeting waits
-    // for: true when the main menu's prompt follows.
     static bool apply(Caller& c, const std::string& handle, const std::string& password)
     {
-        return c.answer("A\r", "Choose a handle") && c.answer(handle + "\r", "is this correct") &&
-               c.answer("Y", "Choose a password") && c.answer(password + "\r", "Type it again") &&
-               c.answer(password + "\r", "Your real name") && c.answer("Jenny Wren\r", "Birth date") &&
-               c.answer("04/01/90\r", "Gender") && c.answer("F\r", "Phone number") &&
-               c.answer("5551234\r", "Screen length") && c.answer("24\r", "User Note:") &&
-               c.answer("nests in hedges\r", "press a key for the main menu") && c.answer("x", main_prompt);
+        return apply_as_new_caller(c, handle, password);
     }
 
     std::vector<LASTREC> callers() { return read_records<LASTREC>(board().file("data/callers.dat")); }
