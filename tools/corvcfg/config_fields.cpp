@@ -124,20 +124,20 @@ const std::vector<ConfigField>& config_fields()
     return fields;
 }
 
-const ConfigField* find_config_field(std::string_view spec, int& index, std::string& err)
+const ConfigField* find_config_field(std::string_view wanted, int& index, std::string& err)
 {
     index = 0;
-    std::string_view name = spec;
-    if (auto lb = spec.find('['); lb != std::string_view::npos) {
-        if (spec.back() != ']') {
-            err = "bad field name '" + std::string(spec) + "'";
+    std::string_view name = wanted;
+    if (auto lb = wanted.find('['); lb != std::string_view::npos) {
+        if (wanted.back() != ']') {
+            err = "bad field name '" + std::string(wanted) + "'";
             return nullptr;
         }
-        name = spec.substr(0, lb);
-        std::string_view idx = spec.substr(lb + 1, spec.size() - lb - 2);
+        name = wanted.substr(0, lb);
+        std::string_view idx = wanted.substr(lb + 1, wanted.size() - lb - 2);
         index = VALU(idx);
         if (idx.empty() || index <= 0 || STRR(static_cast<std::int16_t>(index)) != idx) {
-            err = "bad index in '" + std::string(spec) + "'";
+            err = "bad index in '" + std::string(wanted) + "'";
             return nullptr;
         }
     }

@@ -26,7 +26,7 @@ const std::vector<ConfigField>& config_fields();
 // Finds "NAME" or "NAME[i]" (case-insensitive); index is 1-based, 0 when the
 // name carries none. Null (with a reason in err) when there is no such field
 // or the index is out of range.
-const ConfigField* find_config_field(std::string_view spec, int& index, std::string& err);
+const ConfigField* find_config_field(std::string_view wanted, int& index, std::string& err);
 
 // The value as readable text (UTF-8).
 std::string config_value_text(const CONFIGREC& c, const ConfigField& f, int index);

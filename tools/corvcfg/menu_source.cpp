@@ -49,15 +49,15 @@ std::vector<std::string> read_table(const std::string& file, const toml::table& 
     std::vector<bool> seen(specs.size());
     for (auto&& [key, node] : t) {
         std::string k(key.str());
-        auto spec = std::find_if(specs.begin(), specs.end(), [&](const FieldSpec& s) { return k == s.key; });
-        if (spec == specs.end()) {
+        auto field = std::find_if(specs.begin(), specs.end(), [&](const FieldSpec& s) { return k == s.key; });
+        if (field == specs.end()) {
             std::string known;
             for (const auto& s : specs)
                 known += std::string(known.empty() ? "" : ", ") + s.key;
             err += where(file, node.source()) + "unknown key '" + k + "' in " + what + " (it holds " + known + ")\n";
             continue;
         }
-        std::size_t i = static_cast<std::size_t>(spec - specs.begin());
+        std::size_t i = static_cast<std::size_t>(field - specs.begin());
         seen[i] = true;
         const auto* s = node.as_string();
         if (!s) {
@@ -69,12 +69,12 @@ std::vector<std::string> read_table(const std::string& file, const toml::table& 
             err += where(file, node.source()) + k + ": a character has no place in code page 437\n";
             continue;
         }
-        if (spec->cap && bytes.size() > spec->cap) {
+        if (field->cap && bytes.size() > field->cap) {
             err += where(file, node.source()) + k + " is " + std::to_string(bytes.size()) +
-                   " characters long; it holds at most " + std::to_string(spec->cap) + "\n";
+                   " characters long; it holds at most " + std::to_string(field->cap) + "\n";
             continue;
         }
-        if (!spec->cap) {  // the command code
+        if (!field->cap) {  // the command code
             bytes = UPSTRING(bytes);
             if (!is_command_code(bytes)) {
                 err += where(file, node.source()) + "unknown command code '" + cp437_to_utf8(bytes) + "'\n";
