@@ -8,24 +8,13 @@
 #include "core/gensubs.h"
 #include "core/vars.h"
 #include "users/access.h"
+#include "tests/unit/local_time.h"
 
 namespace {
 
-std::time_t local(int y, int mo, int d, int h, int mi)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
 // 2 June 2024 was a Sunday; the Monday after is the default day.
-const std::time_t SUNDAY_2230 = local(2024, 6, 2, 22, 30);
-const std::time_t MONDAY_1015 = local(2024, 6, 3, 10, 15);
+const std::time_t SUNDAY_2230 = local_time(2024, 6, 2, 22, 30);
+const std::time_t MONDAY_1015 = local_time(2024, 6, 3, 10, 15);
 
 struct Caller {
     std::int16_t lvl = 0;

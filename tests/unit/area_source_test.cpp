@@ -7,43 +7,11 @@
 
 #include "core/records.h"
 #include "tests/unit/board_fixture.h"
+#include "tests/unit/file_helpers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
-
-void put(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(write_file_replacing(path, text.data(), text.size())) << path;
-}
-
-std::string slurp(const std::string& path)
-{
-    std::string s;
-    read_whole_file(path, s);
-    return s;
-}
-
-std::map<std::string, std::string> snapshot(const std::string& dir)
-{
-    std::map<std::string, std::string> all;
-    for (const auto& e : fs::directory_iterator(dir))
-        all[e.path().filename().string()] = slurp(e.path().string());
-    return all;
-}
-
-// A counted string in a record: length byte, text, zeros to the capacity.
-void expect_cstr(const std::string& rec, std::size_t off, std::size_t cap, const std::string& text)
-{
-    SCOPED_TRACE("field at offset " + std::to_string(off));
-    ASSERT_LE(off + 1 + cap, rec.size());
-    EXPECT_EQ(static_cast<unsigned char>(rec[off]), text.size());
-    EXPECT_EQ(rec.substr(off + 1, text.size()), text);
-    EXPECT_EQ(rec.substr(off + 1 + text.size(), cap - text.size()), std::string(cap - text.size(), '\0'));
-}
 
 int int16_at(const std::string& rec, std::size_t off)
 {

@@ -6,12 +6,7 @@
 #include "core/cnfgrec.h"
 #include "core/records.h"
 #include "tests/unit/board_fixture.h"
-
-namespace {
-
-bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
-
-}  // namespace
+#include "tests/unit/file_helpers.h"
 
 using Corvcfg = BoardTest;
 

@@ -10,6 +10,7 @@
 #include "core/gensubs.h"
 #include "core/recfile.h"
 #include "tests/unit/temp_dir.h"
+#include "tests/unit/local_time.h"
 
 namespace {
 
@@ -18,19 +19,6 @@ std::int32_t packed(int y, int mo, int d, int h, int mi, int s = 0)
     return PACKTIME(DATETIME{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(mo),
                              static_cast<std::uint16_t>(d), static_cast<std::uint16_t>(h),
                              static_cast<std::uint16_t>(mi), static_cast<std::uint16_t>(s)});
-}
-
-// A local time as the clock reads it.
-std::time_t local(int y, int mo, int d, int h, int mi)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
 }
 
 struct ClockPin {
@@ -131,7 +119,7 @@ TEST(Gensubs, Dateval)
 
 TEST(Gensubs, Uage)
 {
-    ClockPin pin(local(2026, 12, 16, 12, 0));
+    ClockPin pin(local_time(2026, 12, 16, 12, 0));
     EXPECT_EQ(UAGE("07/27/70"), 56);
     EXPECT_EQ(UAGE("01/01/99"), 27);
     EXPECT_EQ(UAGE("05/05/05"), 21);  // 2005, not 1905
@@ -162,7 +150,7 @@ TEST(Gensubs, StringHelpers)
 
 TEST(Gensubs, RandomFileRepeatsWithinATick)
 {
-    ClockPin pin(local(2026, 12, 16, 12, 0));
+    ClockPin pin(local_time(2026, 12, 16, 12, 0));
     std::string a = RANDOMFILE(), b = RANDOMFILE();
     ASSERT_EQ(a.size(), 12u);
     EXPECT_EQ(a[8], '.');
@@ -201,7 +189,7 @@ TEST(Gensubs, LogLineByteForByte)
 TEST(Gensubs, WritelogAppendsToTheDaysFile)
 {
     TempDir dir;
-    ClockPin pin(local(1999, 7, 27, 14, 44));
+    ClockPin pin(local_time(1999, 7, 27, 14, 44));
     setup_config_in(dir.path());
     std::filesystem::create_directories(CNF->SYSLOGDIR.str());
     WRITELOG("Logged on");
