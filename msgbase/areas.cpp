@@ -293,21 +293,6 @@ bool area_editor(BOARDREC& a)
     return YESNO("Save Changes:", true);
 }
 
-BOARDREC new_area_defaults()
-{
-    BOARDREC a{};
-    a.AREACMD = "New";
-    a.AREANAME = "New Area";
-    a.DESCRIPTION = "New Message Area";
-    a.SUBOP = user().HANDLE.view();
-    a.FLAGS = "(s1)";
-    a.POSTFLAGS = "(s1)";
-    a.MAXMSGS = 100;
-    a.NUMTODEL = 25;
-    a.NETTYPE = 1;
-    return a;
-}
-
 void append_area(const BOARDREC& a)
 {
     ListLock lock;
@@ -317,6 +302,21 @@ void append_area(const BOARDREC& a)
 }
 
 }  // namespace
+
+BOARDREC new_area_defaults(std::string_view subop)
+{
+    BOARDREC a{};
+    a.AREACMD = "New";
+    a.AREANAME = "New Area";
+    a.DESCRIPTION = "New Message Area";
+    a.SUBOP = subop;
+    a.FLAGS = "(s1)";
+    a.POSTFLAGS = "(s1)";
+    a.MAXMSGS = 100;
+    a.NUMTODEL = 25;
+    a.NETTYPE = 1;
+    return a;
+}
 
 std::string area_list_path()
 {
@@ -578,7 +578,7 @@ void edit_current_area()
 
 void make_area()
 {
-    BOARDREC a = new_area_defaults();
+    BOARDREC a = new_area_defaults(user().HANDLE.view());
     if (!area_editor(a))
         return;
     append_area(a);

@@ -15,6 +15,10 @@ std::string area_list_path();
 int count_areas();
 bool read_area(int n, BOARDREC& rec);
 
+// A new area with the defaults the editor starts from; subop is its
+// sub-operator.
+BOARDREC new_area_defaults(std::string_view subop);
+
 // The current area record (all zero until an area is entered).
 const BOARDREC& current_area();
 

@@ -10,6 +10,7 @@
 
 #include "core/gensubs.h"
 #include "core/recfile.h"
+#include "msgbase/areas.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/strings_source.h"
 
@@ -54,13 +55,10 @@ std::string where(const std::string& file, const toml::source_region& src)
 // must give.
 BOARDREC default_area()
 {
-    BOARDREC a{};
-    a.SUBOP = "SysOp";
-    a.FLAGS = "(s1)";
-    a.POSTFLAGS = "(s1)";
-    a.MAXMSGS = 100;
-    a.NUMTODEL = 25;
-    a.NETTYPE = 1;
+    BOARDREC a = new_area_defaults("SysOp");
+    a.AREACMD.clear();
+    a.AREANAME.clear();
+    a.DESCRIPTION.clear();
     return a;
 }
 
