@@ -8,6 +8,7 @@
 #include "core/recfile.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "term/input.h"
 #include "term/output.h"
 
 namespace {
@@ -48,9 +49,8 @@ void hit_a_key()
 {
     std::string_view prompt = MYSTR ? MYSTR->HITAKEY.view() : std::string_view("Press a key");
     PIPEOUT(prompt);
-    std::uint8_t k = CONREADKEY();
-    if (k == 0)
-        CONREADKEY();  // the scan code of a special key
+    if (WAITKEY() == 0)
+        WAITKEY();  // the scan code of a special key
     MOVETO(CONCOL(), CONROW());
     std::size_t n = static_cast<std::size_t>(VISIBLELENGTH(prompt));
     con_write(std::string(n, '\b'));
