@@ -9,6 +9,7 @@
 #include "core/vars.h"
 #include "menus/menus.h"
 #include "msgbase/areas.h"
+#include "msgbase/storage.h"
 #include "multinode/nodes.h"
 #include "platform/console.h"
 #include "term/input.h"
@@ -244,7 +245,12 @@ const Entry table[] = {
     {"MAKEA", [](const Cmd&) { make_area(); }},
     {"KILLM", [](const Cmd&) { kill_area(); }},
     {"KFARA", [](const Cmd&) { kill_area(); }},
-    {"!ADEL", messages_module},
+    // The ten oldest messages of the current area and every deleted one go.
+    {"!ADEL",
+     [](const Cmd&) {
+         if (CURMSGAREA > 0)
+             PACKBASE(BASE_AREA, CURCONF, CURMSGAREANAME.view().substr(0, 10), 10);
+     }},
     {"ESEND", email_module}, {"EREAD", email_module}, {"ENEWS", email_module},
     {"EKILL", email_module}, {"ESCAN", email_module},
 

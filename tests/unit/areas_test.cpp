@@ -9,6 +9,7 @@
 #include "core/gensubs.h"
 #include "core/recfile.h"
 #include "core/vars.h"
+#include "menus/dispatch.h"
 #include "msgbase/areas.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
@@ -246,4 +247,26 @@ TEST_F(Areas, DeletingAnAreaCompactsTheList)
     console_push_keys("9\r");  // no such area
     kill_area();
     EXPECT_EQ(names_on_disk().size(), 3u);
+}
+
+TEST_F(Areas, PackCommandDropsTheTenOldestAndTheDeleted)
+{
+    write_areas({area("GEN", "General"), area("TECH", "Tech Talk")});
+    COMMANDREC pack{};
+    pack.COMM = "!adel";
+    DISPATCH(pack);  // no current area yet: nothing to pack
+    CHANGEAREA(1, false);
+    MSGTXT t{};
+    for (int i = 0; i < 14; ++i) {
+        MSGHDR h{};
+        h.DELETED = i == 12;
+        ASSERT_GE(APPENDMSG(BASE_AREA, h, t, 1, "General"), 0);
+    }
+    DISPATCH(pack);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, 1, "General", true), 3);  // messages 10, 11 and 13
+
+    for (int i = 0; i < 5; ++i)  // eight messages: one pack empties the area
+        ASSERT_GE(APPENDMSG(BASE_AREA, MSGHDR{}, t, 1, "General"), 0);
+    DISPATCH(pack);
+    EXPECT_EQ(COUNTMSGS(BASE_AREA, 1, "General", true), 0);
 }
