@@ -59,7 +59,7 @@ bool make_board(const std::string& dir)
         }
     }
     REBUILDINDEX("users");
-    UREC = new USERREC{};
+    static SessionRecords records;  // for the whole run
     UREC->HANDLE = "Caller number " + std::to_string(USERS);
 
     base = msgbase_files(BASE_AREA, CONF, AREA);

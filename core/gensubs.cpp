@@ -366,3 +366,9 @@ std::string host_path(std::string_view p)
             c = '/';
     return r;
 }
+
+bool is_bare_name(std::string_view name)
+{
+    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}

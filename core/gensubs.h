@@ -52,6 +52,12 @@ std::string log_line(std::string_view s, std::int32_t when);
 // The day's log file name for a given time, without the directory.
 std::string log_file_name(std::int32_t when);
 
+// A name that a caller, a menu or a record gave and that becomes part of a
+// path (a menu, a screen, an include, a users list, an upload): it must name
+// something inside the directory it is put in. Not empty, no "/" or "\"
+// (stored paths use both), no "..", no NUL.
+bool is_bare_name(std::string_view name);
+
 // Stored paths may have been written with "\" by older tools; the host wants "/".
 std::string host_path(std::string_view p);
 

@@ -5,10 +5,18 @@
 
 #include "core/startup.h"
 #include "core/vars.h"
+#include "menus/commands.h"
+#include "menus/dispatch.h"
 #include "menus/menus.h"
+#include "msgbase/areas.h"
+#include "msgbase/commands.h"
+#include "multinode/commands.h"
 #include "multinode/nodes.h"
 #include "platform/console.h"
+#include "term/commands.h"
+#include "term/input.h"
 #include "term/output.h"
+#include "users/commands.h"
 #include "users/users.h"
 
 namespace {
@@ -20,8 +28,35 @@ void init_modules()
     console_open();  // the platform run-time and terminal
     init_vars();     // CNFGFILE := "config.dat"
     init_output();   // the low-level screen and the output channel
+    init_users();    // the users list's pipe code
     set_users_preparation(prepare_users_list);  // start-up step 10
     init_nodes();    // the node table's record buffer
+    init_message_areas();  // the current area's pipe code
+}
+
+// The modules that make up this node, each with its own command codes. A
+// module added to the node adds its table here.
+const CommandTable command_tables[] = {
+    menus_commands(), term_commands(), users_commands(), multinode_commands(), msgbase_commands(),
+};
+
+// The command line's values go to the modules that own them.
+void apply_command_line(const CommandLine& cl)
+{
+    UNUM = cl.user;
+    BAUDRATE = cl.baud;
+    NODE = cl.node;
+    RETURNTO = cl.menu;
+    if (!cl.users_list.empty())
+        CURUFILE = cl.users_list;
+    if (!cl.config_file.empty())
+        CNFGFILE = cl.config_file;
+    if (cl.emulation >= 0)
+        EMULATION = static_cast<Emulation>(cl.emulation);
+    if (cl.eight_bit)
+        EIGHTBIT = true;
+    if (cl.output_target >= 0)
+        OUTTARGET = static_cast<OutputTarget>(cl.output_target);
 }
 
 // The caller's terminal went away while the node waited for a key: what a
@@ -30,7 +65,7 @@ void init_modules()
 void hang_up()
 {
     if (UREC && !UREC->HANDLE.empty()) {
-        NODEUPDATE(UREC->HANDLE.view(), "", 'D');
+        NODEUPDATE(UREC->HANDLE.view(), "", NodeOp::Remove);
         if (UNUM > 0)
             SAVEUSER(*UREC);
     }
@@ -73,8 +108,8 @@ bool direct_login()
 int main(int argc, char** argv)
 {
     init_modules();
+    set_command_tables(command_tables);
 
-    DEBUGMODE = true;
     NODE = 0;
     UNUM = -1;
     BAUDRATE = 0;
@@ -82,8 +117,14 @@ int main(int argc, char** argv)
     CURCONF = 1;
     EIGHTBIT = false;
 
-    walk_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    apply_command_line(walk_command_line(std::vector<std::string>(argv + 1, argv + argc)));
+    DOTS = false;
     STARTUP();
+    // Start-up's last steps for the modules above the core: the session
+    // begins in the start-up menu, and output reaches both sides.
+    CURMENUFILE = CNF->STARTUPMENU.view();
+    PREVMENUFILE = CNF->STARTUPMENU.view();
+    OUTTARGET = OutputTarget::Both;
 
     if (UNUM == -1) {
         run_session();

@@ -7,9 +7,13 @@
 // failed file operation.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 enum class OpenMode {
     Read,       // existing file, read only
@@ -77,6 +81,55 @@ public:
     bool append(const T& rec) { return RecFile::append(&rec); }
     bool read_at(long n, T& rec) { return seek(n) && read(rec); }
     bool write_at(long n, const T& rec) { return seek(n) && write(rec); }
+
+    // Records moved per system call by walk: about 128 KB, at least one.
+    static constexpr long default_block = std::max<long>(1, 131072 / static_cast<long>(sizeof(T)));
+
+    // Calls fn(recno, rec) for the records from first up to (not including)
+    // last, in order; a negative last walks to the end. The file is read in
+    // blocks, so a walk over thousands of records costs a few dozen reads.
+    // Only whole records are visited: a torn tail is not. fn may return a
+    // bool: true ends the walk there (a search that found its record).
+    // Returns false when a block could not be read whole (the walk stops
+    // there, error() tells why), true otherwise.
+    template <class F>
+    bool walk(F&& fn, long first = 0, long last = -1, long block = default_block)
+    {
+        long end = count();
+        if (last >= 0 && last < end)
+            end = last;
+        if (first < 0)
+            first = 0;
+        if (first >= end)
+            return true;
+        block = std::max<long>(1, std::min(block, end - first));
+        std::unique_ptr<T[]> buf(new T[static_cast<std::size_t>(block)]);  // every record used is read first
+        for (long start = first; start < end; start += block) {
+            long want = std::min(block, end - start);
+            if (!seek(start) || read_many(buf.get(), want) != want)
+                return false;
+            for (long i = 0; i < want; ++i) {
+                const T& rec = buf[static_cast<std::size_t>(i)];
+                if constexpr (std::is_same_v<std::invoke_result_t<F&, long, const T&>, bool>) {
+                    if (fn(start + i, rec))
+                        return true;
+                } else {
+                    fn(start + i, rec);
+                }
+            }
+        }
+        return true;
+    }
+
+    // Every whole record of a small table, in order (fewer when a read fails).
+    std::vector<T> read_all()
+    {
+        std::vector<T> out(static_cast<std::size_t>(count()));
+        if (!seek(0))
+            return {};
+        out.resize(static_cast<std::size_t>(std::max<long>(read_many(out.data(), static_cast<long>(out.size())), 0)));
+        return out;
+    }
 };
 
 // errno to the run-time error numbers the node exits with.

@@ -9,6 +9,8 @@
 #include "core/vars.h"
 #include "platform/console.h"
 
+CStr<25> RETURNTO;
+
 namespace {
 
 void (*prepare_users_list)() = nullptr;
@@ -26,40 +28,42 @@ void local_line(std::string_view s)
 
 void set_users_preparation(void (*fn)()) { prepare_users_list = fn; }
 
-void walk_command_line(const std::vector<std::string>& args)
+CommandLine walk_command_line(const std::vector<std::string>& args)
 {
+    CommandLine cl;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = UPSTRING(args[i]);
         // The value of a switch is the next argument as typed (empty at the end).
         std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
         if (a == "-U")
-            UNUM = VALU(value);
+            cl.user = VALU(value);
         else if (a == "-B")
-            BAUDRATE = static_cast<std::uint16_t>(VALU(value));
+            cl.baud = static_cast<std::uint16_t>(VALU(value));
         else if (a == "-N")
-            NODE = static_cast<std::uint8_t>(VALU(value));
+            cl.node = static_cast<std::uint8_t>(VALU(value));
         else if (a == "-M")
-            RETURNTO = value;
+            cl.menu = value;
         else if (a == "-F")
-            CURUFILE = value;
+            cl.users_list = value;
         else if (a == "-C")
-            CNFGFILE = value;
+            cl.config_file = value;
         else if (a == "-LOCAL")
-            OUTTARGET = 0;
+            cl.output_target = 0;
         else if (a == "-REMOTE")
-            OUTTARGET = 2;
+            cl.output_target = 2;
         else if (a == "-ANSI")
-            EMULATION = 1;
+            cl.emulation = 1;
         else if (a == "-NOANSI")
-            EMULATION = 2;
+            cl.emulation = 2;
         else if (a == "-RIP")
-            EMULATION = 3;
+            cl.emulation = 3;
         else if (a == "-8BIT")
-            EIGHTBIT = true;
+            cl.eight_bit = true;
         else if (a == "-?" || a == "-H")
             show_help_screen();
         // Anything else is ignored.
     }
+    return cl;
 }
 
 void show_help_screen()
@@ -82,10 +86,6 @@ void show_help_screen()
 void STARTUP()
 {
     TIMELEFT = 60;
-    NEWMENULOADED = true;
-    CURSTAT = 1;
-    REMOTEINPUT = true;
-    DOTS = false;
 
     CURUFILE = "users";
     CNFGFILE = "./config.dat";
@@ -94,8 +94,7 @@ void STARTUP()
     CONCLEAR();
 
     // The session records. CNF comes with the configuration read below.
-    UREC = new USERREC{};
-    MYSTR = new STRINGREC{};
+    open_session_records();
 
     trace("\xfe Checking Paths...");
     const char* path = std::getenv("PATH");
@@ -138,8 +137,6 @@ void STARTUP()
     if (prepare_users_list)
         prepare_users_list();
 
-    CURMENUFILE = CNF->STARTUPMENU.view();
-    PREVMENUFILE = CNF->STARTUPMENU.view();
     NODE = CNF->NODENUMBER;
     LOADSTATS();
 
@@ -147,7 +144,6 @@ void STARTUP()
     if (EXIST(batch))
         unlink(batch.c_str());
 
-    OUTTARGET = 2;
     LOCALLOGIN = false;
 }
 
@@ -159,13 +155,12 @@ void HALTNODE(int code)
         SAVESTATS();
     std::int32_t now = NOW();
     WRITELOG("\xfe Corvantis:PRO Run:Halted(" + std::to_string(code) + ") * " + TIMESTR(now) + " " + DATESTR(now));
+    // The log lines name the records as they go; the log itself needs the
+    // configuration, so all three are released after the last line.
     WRITELOG("\xfe Dispose: Config");
-    delete UREC;
-    UREC = nullptr;
     WRITELOG("\xfe Dispose: User Records");
-    delete MYSTR;
-    MYSTR = nullptr;
     WRITELOG("\xfe Dispose: Strings");
+    release_session_records();
     CONATTR = 7;
     exit_now(code);
 }

@@ -6,11 +6,32 @@
 #include <string>
 #include <vector>
 
+#include "core/cstr.h"
+
+// The menu named with -M: where a direct login (the return from a door)
+// starts.
+extern CStr<25> RETURNTO;
+
+// What the node's command line asked for. The caller applies it: the user,
+// speed, node, menu, list and file go to the session state, the emulation,
+// line drawing and output target to the terminal.
+struct CommandLine {
+    std::int16_t user = -1;     // -U
+    std::uint16_t baud = 0;     // -B
+    std::uint8_t node = 0;      // -N
+    std::string menu;           // -M
+    std::string users_list;     // -F, empty when not given
+    std::string config_file;    // -C, empty when not given
+    int emulation = -1;         // -ANSI 1, -NOANSI 2, -RIP 3; -1 when not given
+    bool eight_bit = false;     // -8BIT
+    int output_target = -1;     // -LOCAL 0, -REMOTE 2; -1 when not given
+};
+
 // Walks the arguments (without the program name) as the node's command line
 // does: case-insensitive switches; a value is read from the next argument and
 // that argument is examined as a switch again in the next step. -? and -H
 // show the help screen and exit 255.
-void walk_command_line(const std::vector<std::string>& args);
+CommandLine walk_command_line(const std::vector<std::string>& args);
 
 // The help screen on the local console, then exit 255.
 [[noreturn]] void show_help_screen();
@@ -18,8 +39,9 @@ void walk_command_line(const std::vector<std::string>& args);
 // The users module's start-up step (prepare the list, rebuild its index).
 void set_users_preparation(void (*fn)());
 
-// Start-up steps: configuration, strings, users list, statistics. A failure
-// halts with 255.
+// Start-up steps of the core: configuration, strings, users list,
+// statistics. A failure halts with 255. The node's main sets the state of
+// the modules above the core (start menu, output target) afterwards.
 void STARTUP();
 
 // The halt path: statistics saved, the halt and dispose lines logged, the

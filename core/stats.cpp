@@ -8,6 +8,8 @@
 #include "core/recfile.h"
 #include "core/vars.h"
 
+STATUSREC SYSSTATS;
+
 namespace {
 bool loaded = false;
 

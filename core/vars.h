@@ -1,5 +1,8 @@
-// The session state every part of the node shares. Plain process-wide
-// variables; each node process has its own copy.
+// The session state the node core owns. Plain process-wide variables; each
+// node process has its own copy. State that belongs to one module lives in
+// that module's header instead: the terminal's emulation and input in term/,
+// the current menu in menus/, the current message area in msgbase/, the
+// statistics in core/stats.h.
 #pragma once
 
 #include <cstdint>
@@ -9,40 +12,16 @@
 #include "core/records.h"
 
 // CNF (the configuration) is declared with its record in cnfgrec.h.
-extern STRINGREC* MYSTR;     // language strings, read at start-up
-extern USERREC* UREC;        // current user; empty HANDLE = nobody logged in
-extern std::int16_t UNUM;    // user number of UREC, -1 = none
+extern STRINGREC* MYSTR;   // language strings, read at start-up
+extern USERREC* UREC;      // current user; empty HANDLE = nobody logged in
+extern std::int16_t UNUM;  // user number of UREC, -1 = none
 extern CStr<80> CNFGFILE;
-extern CStr<80> CURUFILE;    // base name of the current users list
+extern CStr<80> CURUFILE;  // base name of the current users list
 extern std::uint8_t NODE;
 extern std::uint16_t BAUDRATE;
-extern std::uint8_t EMULATION;  // 0 None, 1 Ansi, 2 Mono, 3 RIP, 4 Tess, 9 Control-U
-extern bool EIGHTBIT;
 extern bool LOCALLOGIN;
-extern std::uint8_t OUTTARGET;  // 0 Local, 1 Remote, 2 Both
-extern CStr<25> RETURNTO;       // menu named with -M
-extern CStr<25> CURMENUFILE;
-extern CStr<25> PREVMENUFILE;
-extern MENUREC CURMENU;
-extern std::uint8_t CURCONF;
-extern std::uint8_t CURMSGAREA;
-extern CStr<25> CURMSGAREANAME;
-extern std::uint8_t CURFILEAREA;
-extern CStr<25> CURFILEAREANAME;
-extern STATUSREC SYSSTATS;
-extern CStr<255> INPUT;         // the last line typed
-extern bool DOTS;               // mask typed characters
-extern bool USEHOTKEY;
-extern std::int16_t TIMELEFT;
-extern std::uint8_t ANSIMETHOD;
-extern std::int16_t MLEVEL;
-extern CStr<80> TMPSTR;
-extern std::uint8_t CNTB;
-extern std::int16_t CNTI;
-extern bool REMOTEINPUT;
-extern bool NEWMENULOADED;
-extern bool DEBUGMODE;
-extern std::uint8_t CURSTAT;
+extern std::uint8_t CURCONF;    // current conference 1..5
+extern std::int16_t TIMELEFT;   // session minutes; nothing lowers it
 
 // The current user's record, or a blank one when the session has none yet
 // (tools that show screens outside a session).
@@ -50,3 +29,25 @@ const USERREC& user_record();
 
 // VARS initialisation: CNFGFILE := "config.dat".
 void init_vars();
+
+// The session's three large records: the configuration (CNF), the current
+// user (UREC) and the language strings (MYSTR). One owner holds them: the
+// node for its whole life (the halt path releases them before the process
+// ends), the board tool while it shows a screen, a test for its duration.
+// UREC and MYSTR start blank. CNF stays null until a configuration is read
+// or set up (SETUPCONFIG, READCONFIG replace it, releasing the old one):
+// routines take a null CNF to mean "no board", so a blank one would send
+// them to the current directory.
+class SessionRecords {
+public:
+    SessionRecords();
+    ~SessionRecords();
+    SessionRecords(const SessionRecords&) = delete;
+    SessionRecords& operator=(const SessionRecords&) = delete;
+};
+
+// Allocates UREC and MYSTR blank; CNF is left as it is, to the configuration
+// reader.
+void open_session_records();
+// Releases all three and leaves the pointers null. Safe to call twice.
+void release_session_records();

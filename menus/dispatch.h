@@ -1,10 +1,14 @@
-// The menu command dispatcher: one COMMANDREC in, its action performed.
+// The menu command dispatcher: one COMMANDREC in, its action performed by the
+// module that owns the command's code.
 #pragma once
 
+#include <span>
+
+#include "core/commands.h"
 #include "core/records.h"
 
-void DISPATCH(COMMANDREC cmd);
+// The code tables of the modules that make up the node, searched in order.
+// The node's main sets them once before the session starts.
+void set_command_tables(std::span<const CommandTable> tables);
 
-// The codes the dispatcher knows (acted on, waiting for their module, or
-// recognised and ignored): for the board tool's menu checks.
-bool known_command_code(const char* code_upper);
+void DISPATCH(COMMANDREC cmd);

@@ -17,6 +17,10 @@
 #include "users/services.h"
 #include "users/users.h"
 
+CStr<25> CURMENUFILE;
+CStr<25> PREVMENUFILE;
+MENUREC CURMENU;
+
 namespace {
 
 RecordFile<COMMANDREC> command_file;
@@ -63,12 +67,6 @@ bool marked(const COMMANDREC& c, std::string_view marker)
 
 }  // namespace
 
-bool valid_menu_name(std::string_view name)
-{
-    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
-
 void set_auto_done(bool done) { auto_done = done; }
 void set_lightbar(bool on) { lightbar = on; }
 void close_command_file() { command_file.close(); }
@@ -76,7 +74,7 @@ void close_command_file() { command_file.close(); }
 void LOADMENU(std::string_view name)
 {
     // A name with directory parts never names a menu of this board.
-    bool bare = valid_menu_name(name);
+    bool bare = is_bare_name(name);
     std::string dat = menu_path(name, ".dat");
     if (!bare || !EXIST(dat))
         menu_file_missing("DAT", name, " not found!");
@@ -144,20 +142,21 @@ void MENULOOP()
             continue;
         }
         int switches = 0;
+        CStr<25> entered;
         do {
-            TMPSTR = CURMENUFILE.view();
+            entered = CURMENUFILE.view();
             LOADMENU(CURMENUFILE.view());
             if (!auto_done)
                 RUNAUTO(CURMENUFILE.view());
             if (++switches > max_auto_switches) {
                 WRITELOG("|12AUTO commands switch menus in a circle at " + CURMENUFILE.str());
-                CURMENUFILE = TMPSTR.view();
+                CURMENUFILE = entered.view();
                 LOADMENU(CURMENUFILE.view());
                 break;
             }
-        } while (!MATCH(CURMENUFILE.view(), TMPSTR.view()));
+        } while (!MATCH(CURMENUFILE.view(), entered.view()));
         RUNEVERY(CURMENUFILE.view());
-        NODEUPDATE(user_record().HANDLE.view(), "Menu: " + CURMENUFILE.str(), 'U');
+        NODEUPDATE(user_record().HANDLE.view(), "Menu: " + CURMENUFILE.str(), NodeOp::Update);
         if (lightbar) {
             close_command_file();
             LOADMENU(CURMENUFILE.view());

@@ -4,7 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/cstr.h"
 #include "core/records.h"
+
+// The menu state of the session.
+extern CStr<25> CURMENUFILE;   // the current menu's name
+extern CStr<25> PREVMENUFILE;  // the last menu entered successfully
+extern MENUREC CURMENU;        // the current menu's header
 
 // Checks both files of the menu, reads its header into CURMENU and opens its
 // command file. A missing file ends the node with exit code 2.
@@ -19,5 +25,3 @@ std::string MENUPROMPT(std::string_view prompt);
 void set_auto_done(bool done);
 void set_lightbar(bool on);
 void close_command_file();
-// A menu name is a bare name: no directory parts.
-bool valid_menu_name(std::string_view name);

@@ -16,6 +16,9 @@
 #include "users/access.h"
 #include "users/users.h"
 
+std::uint8_t CURMSGAREA = 0;
+CStr<25> CURMSGAREANAME;
+
 namespace {
 
 BOARDREC cur_area{};
@@ -303,19 +306,10 @@ void append_area(const BOARDREC& a)
 
 }  // namespace
 
-BOARDREC new_area_defaults(std::string_view subop)
+void init_message_areas()
 {
-    BOARDREC a{};
-    a.AREACMD = "New";
-    a.AREANAME = "New Area";
-    a.DESCRIPTION = "New Message Area";
-    a.SUBOP = subop;
-    a.FLAGS = "(s1)";
-    a.POSTFLAGS = "(s1)";
-    a.MAXMSGS = 100;
-    a.NUMTODEL = 25;
-    a.NETTYPE = 1;
-    return a;
+    register_pipe_code('M', 'B', pipeset::Full | pipeset::Second | pipeset::File | pipeset::Header,
+                       [] { return CURMSGAREANAME.str(); });
 }
 
 std::string area_list_path()
@@ -385,8 +379,7 @@ void show_area_header(const BOARDREC& a, int count, bool newscan_style)
         return;
     }
     std::string own = menu_file((LOWERSTR(a.AREACMD.view()) + ".hdr").c_str());
-    bool own_ok = !a.AREACMD.empty() && a.AREACMD.view().find('/') == std::string_view::npos &&
-                  a.AREACMD.view().find("..") == std::string_view::npos && EXIST(own);
+    bool own_ok = is_bare_name(a.AREACMD.view()) && EXIST(own);
     std::string t = read_template(own_ok ? own : generic);
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i] != '|') {

@@ -6,7 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "core/cstr.h"
 #include "core/records.h"
+#include "msgbase/area_list.h"
+
+// The current message area: its number in the conference's list (0 until one
+// is chosen) and its name.
+extern std::uint8_t CURMSGAREA;
+extern CStr<25> CURMSGAREANAME;
+
+// Module start: the pipe code |MB (the current area's name) is ours.
+void init_message_areas();
 
 // The area list file of the current conference.
 std::string area_list_path();
@@ -14,10 +24,6 @@ std::string area_list_path();
 // the editor opens on a first area.
 int count_areas();
 bool read_area(int n, BOARDREC& rec);
-
-// A new area with the defaults the editor starts from; subop is its
-// sub-operator.
-BOARDREC new_area_defaults(std::string_view subop);
 
 // The current area record (all zero until an area is entered).
 const BOARDREC& current_area();

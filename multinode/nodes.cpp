@@ -180,7 +180,7 @@ std::string shown(std::string_view s)
 
 void init_nodes() { std::memset(&NODEBUF, 0, sizeof NODEBUF); }
 
-void NODEUPDATE(std::string_view who, std::string_view activity, char op)
+void NODEUPDATE(std::string_view who, std::string_view activity, NodeOp op)
 {
     mode_t mode;
     {
@@ -190,15 +190,15 @@ void NODEUPDATE(std::string_view who, std::string_view activity, char op)
             fail(f);
         mode = table_mode(f);
     }
-    if (op != 'A' && op != 'U' && op != 'D')
+    if (op != NodeOp::Add && op != NodeOp::Update && op != NodeOp::Remove)
         return;
 
     TablePaths p = table_paths();
     TableLock lock(p, mode);
     switch (op) {
-    case 'A': add_entry(p, who, activity); break;
-    case 'U': update_entries(p, who, activity); break;
-    case 'D': remove_entries(p, who); break;
+    case NodeOp::Add: add_entry(p, who, activity); break;
+    case NodeOp::Update: update_entries(p, who, activity); break;
+    case NodeOp::Remove: remove_entries(p, who); break;
     }
 }
 

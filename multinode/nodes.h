@@ -6,8 +6,11 @@
 
 // Module start: the record buffer is cleared.
 void init_nodes();
-// op 'A' add an entry, 'U' update the entries of who, 'D' remove them.
-void NODEUPDATE(std::string_view who, std::string_view activity, char op);
+// What NODEUPDATE does with the table. The letters are the ones the board
+// has always passed for them.
+enum class NodeOp : char { Add = 'A', Update = 'U', Remove = 'D' };
+
+void NODEUPDATE(std::string_view who, std::string_view activity, NodeOp op);
 void WHO();
 void WHOIS();
 void AVAIL();

@@ -3,8 +3,13 @@
 #include "core/gensubs.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/scancodes.h"
 #include "term/output.h"
 #include "term/pipes.h"
+
+CStr<255> INPUT;
+bool DOTS = false;
+bool USEHOTKEY = false;
 
 namespace {
 
@@ -100,7 +105,7 @@ std::string PROMPTLINE(std::string_view prompt, int maxlen, bool hotkeys)
 std::string PROMPTFIELD(std::string_view prompt, int maxlen)
 {
     time_left_warning();
-    if ((EMULATION >= 1 && EMULATION <= 4) || EMULATION == 9) {
+    if (ansi_like(EMULATION) || EMULATION == Emulation::ControlU) {
         PIPEOUT("|PR" + std::string(prompt));
         std::string s(INPUT.view());
         FIELDEDIT(s, CONCOL(), CONROW(), maxlen);
@@ -138,18 +143,18 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
         std::uint8_t k = WAITKEY();
         int len = static_cast<int>(s.size());
         if (k == 0) {
-            switch (upper(WAITKEY())) {
-            case 'G': p = 1; break;
-            case 'K': --p; break;
-            case 'M': ++p; break;
-            case 'O': p = len + 1; break;
-            case 'S':
+            switch (WAITKEY()) {
+            case scan::Home: p = 1; break;
+            case scan::Left: --p; break;
+            case scan::Right: ++p; break;
+            case scan::End: p = len + 1; break;
+            case scan::Delete:
                 if (p <= len)
                     s.erase(static_cast<std::size_t>(p - 1), 1);
                 rest_from(p);
                 OUTSTR(" ");
                 break;
-            case 'R': insert = !insert; break;
+            case scan::Insert: insert = !insert; break;
             default: break;
             }
             continue;
@@ -219,7 +224,7 @@ bool YESNO(std::string_view question, bool yes_by_default)
 {
     bool yes = yes_by_default;
     PIPEOUT(std::string(question) + " ");
-    if (EMULATION == 0) {
+    if (EMULATION == Emulation::None) {
         OUTSTR(yes ? "(Y/n): " : "(y/N): ");
         std::uint8_t k = WAITKEY();
         if (k == 'Y' || k == 'y')

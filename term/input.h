@@ -7,6 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/cstr.h"
+
+// Input state of the session.
+extern CStr<255> INPUT;  // the last line typed
+extern bool DOTS;        // mask typed characters (passwords)
+extern bool USEHOTKEY;   // single-key answers; every prompt sets it
+
 bool KEYWAITING();
 // Waits for a key and returns its byte (a special key: 0, then its scan code).
 std::uint8_t WAITKEY();

@@ -6,6 +6,7 @@
 #include "core/recfile.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/scancodes.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "term/pipes.h"
@@ -63,8 +64,8 @@ char bar_key(Bar& b, bool up_is_next, bool help_selects, bool& moved)
     moved = true;
     if (k == 0) {
         std::uint8_t s = WAITKEY();
-        bool next = up_is_next ? (s == 'H' || s == 'M') : (s == 'M' || s == 'P');
-        bool back = up_is_next ? (s == 'K' || s == 'P') : (s == 'H' || s == 'K');
+        bool next = up_is_next ? (s == scan::Up || s == scan::Right) : (s == scan::Right || s == scan::Down);
+        bool back = up_is_next ? (s == scan::Left || s == scan::Down) : (s == scan::Up || s == scan::Left);
         if (next)
             b.next();
         else if (back)
@@ -140,7 +141,7 @@ char LIGHTBAR(MENUBARREC& r)
 {
     if (r.NUMCHOICES > MAXCHOICES)
         r.NUMCHOICES = MAXCHOICES;
-    if (EMULATION == 0)
+    if (EMULATION == Emulation::None)
         return lightbar_text(r);
     if (r.NUMCHOICES == 0)
         return '\0';
@@ -245,7 +246,7 @@ char BARMENU(std::string_view filename)
     r.DEFCHOICE = 1;
     std::string data;
     std::string name = LOWERSTR(filename);
-    bool found = CNF && name.find('/') == std::string::npos && name.find("..") == std::string::npos &&
+    bool found = CNF && is_bare_name(name) &&
                  read_whole_file(host_path(CNF->MENUDATADIR.view()) + name, data);
     if (!found) {
         SETCOLOR(12);

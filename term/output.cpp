@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "core/startup.h"
-#include "core/vars.h"
 #include "platform/console.h"
+
+Emulation EMULATION = Emulation::None;
+bool EIGHTBIT = false;
+OutputTarget OUTTARGET = OutputTarget::Both;
 
 namespace {
 
@@ -256,15 +259,13 @@ void interpret(std::uint8_t c)
     }
 }
 
-bool remote_side() { return OUTTARGET == 1 || OUTTARGET == 2; }
-bool local_side() { return OUTTARGET == 0 || OUTTARGET == 2; }
-bool ansi_like() { return EMULATION >= 1 && EMULATION <= 4; }
+bool remote_side() { return OUTTARGET == OutputTarget::Remote || OUTTARGET == OutputTarget::Both; }
+bool local_side() { return OUTTARGET == OutputTarget::Local || OUTTARGET == OutputTarget::Both; }
 
 }  // namespace
 
 void init_output()
 {
-    ANSIMETHOD = 1;
     cur_colour = 0;
     reset_ansi_interpreter();
 }
@@ -319,16 +320,16 @@ void SETCOLOR(int attr)
         CONFORE(7);
         CONBACK(0);
     }
-    if (EMULATION == 0 || attr == 0 || attr == cur_colour)
+    if (EMULATION == Emulation::None || attr == 0 || attr == cur_colour)
         return;
     switch (EMULATION) {
-    case 1:
-    case 3:
+    case Emulation::Ansi:
+    case Emulation::Rip:
         CONATTR = static_cast<std::uint8_t>(attr);
         cur_colour = attr;
         break;
-    case 2:
-    case 4: {
+    case Emulation::Mono:
+    case Emulation::Tess: {
         cur_colour = attr;
         int a = attr;
         if ((a & 7) != 7)
@@ -347,7 +348,7 @@ void SETCOLOR(int attr)
         OUTSTR(seq);
         break;
     }
-    case 9: {
+    case Emulation::ControlU: {
         CONATTR = static_cast<std::uint8_t>(attr);
         cur_colour = attr;
         int bg = (attr >> 4) & 7;
@@ -367,7 +368,7 @@ void SETCOLOR(int attr)
 
 void SETCOLORS(int fg, int bg)
 {
-    if (EMULATION == 0 || (fg | bg) == cur_colour)
+    if (EMULATION == Emulation::None || (fg | bg) == cur_colour)
         return;
     cur_colour = fg | bg;
     CONFORE(fg);
@@ -380,12 +381,12 @@ void MOVETO(int col, int row)
         CONGOTO(col, row);
     if (!remote_side())
         return;
-    if (EMULATION == 0) {
+    if (EMULATION == Emulation::None) {
         OUTSTR(std::string(static_cast<std::size_t>(col > 0 ? col : 0), ' '));
         OUTSTR(std::string(static_cast<std::size_t>(row > 0 ? row : 0), '\n'));
-    } else if (ansi_like()) {
+    } else if (ansi_like(EMULATION)) {
         CONGOTO(col, row);
-    } else if (EMULATION == 9) {
+    } else if (EMULATION == Emulation::ControlU) {
         char seq[4] = {static_cast<char>(CTRL_U), 'm', static_cast<char>(col), static_cast<char>(row)};
         OUTSTR(std::string_view(seq, 4));
     }
@@ -404,12 +405,12 @@ void CLS()
     if (!remote_side())
         return;
     switch (EMULATION) {
-    case 0: con_raw_bytes("\f"); break;
-    case 1:
-    case 2:
-    case 3: CONCLEAR(); break;
-    case 4: con_raw_bytes("\x1b" "2J"); break;
-    case 9: con_raw_bytes("\x15" "C"); break;
+    case Emulation::None: con_raw_bytes("\f"); break;
+    case Emulation::Ansi:
+    case Emulation::Mono:
+    case Emulation::Rip: CONCLEAR(); break;
+    case Emulation::Tess: con_raw_bytes("\x1b" "2J"); break;
+    case Emulation::ControlU: con_raw_bytes("\x15" "C"); break;
     default: break;
     }
 }
@@ -421,15 +422,15 @@ void CLEARLINE()
     if (!remote_side())
         return;
     switch (EMULATION) {
-    case 0:
+    case Emulation::None:
         for (int c = CONCOL(); c <= 78; ++c)
             con_putc(' ');
         break;
-    case 1:
-    case 2:
-    case 3: CONCLREOL(); break;
-    case 4: con_raw_bytes("\x1b" "K"); break;
-    case 9: con_raw_bytes("\x15" "e"); break;
+    case Emulation::Ansi:
+    case Emulation::Mono:
+    case Emulation::Rip: CONCLREOL(); break;
+    case Emulation::Tess: con_raw_bytes("\x1b" "K"); break;
+    case Emulation::ControlU: con_raw_bytes("\x15" "e"); break;
     default: break;
     }
 }
@@ -439,9 +440,9 @@ void CLEARLINE()
 // terminal gets the real codes.
 void SAVECURSOR()
 {
-    if (EMULATION == 1 || EMULATION == 3) {
+    if (EMULATION == Emulation::Ansi || EMULATION == Emulation::Rip) {
         OUTSTR("\x1b[s");
-    } else if (EMULATION == 4) {
+    } else if (EMULATION == Emulation::Tess) {
         I.save_col = CONCOL();
         I.save_row = CONROW();
         con_raw_bytes("\x1b" "7");
@@ -450,9 +451,9 @@ void SAVECURSOR()
 
 void RESTORECURSOR()
 {
-    if (EMULATION == 1 || EMULATION == 3) {
+    if (EMULATION == Emulation::Ansi || EMULATION == Emulation::Rip) {
         OUTSTR("\x1b[u");
-    } else if (EMULATION == 4) {
+    } else if (EMULATION == Emulation::Tess) {
         con_raw_bytes("\x1b" "8");
         CONGOTO(I.save_col, I.save_row);
     }

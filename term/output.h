@@ -8,7 +8,27 @@
 #include <string>
 #include <string_view>
 
-// Module start: ANSIMETHOD := 1, interpreter reset, current colour 0.
+// The caller's terminal emulation, chosen on the command line or at login.
+// The numbers are those the board has always used for them.
+enum class Emulation : std::uint8_t {
+    None = 0,
+    Ansi = 1,
+    Mono = 2,  // ANSI cursor codes, no colour
+    Rip = 3,
+    Tess = 4,  // the board's own Tessera mode
+    ControlU = 9,
+};
+// Emulations that take ANSI cursor and colour sequences.
+constexpr bool ansi_like(Emulation e) { return e >= Emulation::Ansi && e <= Emulation::Tess; }
+
+// Where output goes: the local console, the caller, or both.
+enum class OutputTarget : std::uint8_t { Local = 0, Remote = 1, Both = 2 };
+
+extern Emulation EMULATION;
+extern bool EIGHTBIT;  // 8-bit line drawing allowed
+extern OutputTarget OUTTARGET;
+
+// Module start: interpreter reset, current colour 0.
 void init_output();
 
 void OUTSTR(std::string_view text);

@@ -13,13 +13,11 @@
 
 namespace {
 
-// The code sets: which routine knows which code.
-enum Set : std::uint8_t {
-    FULL = 1,    // PIPEOUT
-    SECOND = 2,  // PIPEOUT2
-    FILE_ = 4,   // SHOWFILE
-    HDR = 8,     // header.ans
-};
+using Set = std::uint8_t;
+constexpr Set FULL = pipeset::Full;
+constexpr Set SECOND = pipeset::Second;
+constexpr Set FILE_ = pipeset::File;
+constexpr Set HDR = pipeset::Header;
 
 struct Ctx {
     Set set;
@@ -35,13 +33,12 @@ const USERREC& user() { return user_record(); }
 
 void num(long n) { OUTSTR(std::to_string(n)); }
 
-void users_count()
-{
-    if (!CNF)
-        return;
-    RecFile f(host_path(CNF->DATADIR.view()) + CURUFILE.str() + ".lst", sizeof(USERREC), OpenMode::Read);
-    num(f.is_open() ? f.count() - 1 : -1);
-}
+struct RegisteredCode {
+    char a, b;
+    Set sets;
+    std::string (*value)();
+};
+std::vector<RegisteredCode> registered;
 
 void include_file(std::string_view name12, bool from_netdir);
 
@@ -96,7 +93,6 @@ const Code codes[] = {
     {'B', 'E', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR("\x07"); }},
     {'C', 'L', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { CLS(); }},
     {'B', 'A', FULL | SECOND | FILE_, [](const Ctx&) { num(BAUDRATE); }},
-    {'N', 'U', FULL | SECOND | FILE_, [](const Ctx&) { users_count(); }},
     {'D', 'A', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(DATESTR(NOW())); }},
     {'T', 'I', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(TIMESTR(NOW())); }},
     {'R', 'E', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().REGULARCOLOR); }},
@@ -107,10 +103,6 @@ const Code codes[] = {
     {'C', 'M', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().CMDCOLOR); }},
     {'M', 'S', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().MISCCOLOR); }},
     {'I', 'S', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { SETCOLOR(user().INSIDECOLOR); }},
-    {'M', 'B', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTSTR(CURMSGAREANAME.view()); }},
-    {'M', 'A', HDR, [](const Ctx&) { OUTSTR(CURFILEAREANAME.view()); }},
-    {'F', 'A', FULL | SECOND | FILE_, [](const Ctx&) { OUTSTR(CURFILEAREANAME.view()); }},
-    {'F', 'N', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { num(CURFILEAREA); }},
     {'C', 'C', FULL | SECOND | FILE_, [](const Ctx&) { num(CURCONF); }},
     {'C', 'R', FULL | SECOND | FILE_ | HDR, [](const Ctx&) { OUTLN(""); }},
     {'H', 'K', FILE_, [](const Ctx&) { hit_a_key(); }},
@@ -145,6 +137,13 @@ void run_code(char a, char b, const Ctx& ctx)
         if (c.a == a && c.b == b) {
             if (c.sets & ctx.set)
                 c.run(ctx);
+            return;
+        }
+    }
+    for (const RegisteredCode& c : registered) {
+        if (c.a == a && c.b == b) {
+            if (c.sets & ctx.set)
+                OUTSTR(c.value());
             return;
         }
     }
@@ -211,19 +210,13 @@ void expand(std::string_view t, Set set, TextFrom from)
     flush(t.size());
 }
 
-bool bad_include_name(std::string_view name)
-{
-    return name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
-           name.find("..") != std::string_view::npos;
-}
-
 void include_file(std::string_view name12, bool from_netdir)
 {
     std::string_view name = name12;
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
     std::string path;
-    if (CNF && !bad_include_name(name))
+    if (CNF && is_bare_name(name))
         path = host_path(from_netdir ? CNF->NETDIR.view() : CNF->MENUDIR.view()) + LOWERSTR(name);
     std::string data;
     if (path.empty() || !read_whole_file(path, data)) {
@@ -325,6 +318,17 @@ void show_display(std::string_view d, Set set, bool column_rule, std::string_vie
 
 }  // namespace
 
+void register_pipe_code(char a, char b, std::uint8_t sets, std::string (*value)())
+{
+    for (RegisteredCode& c : registered) {
+        if (c.a == a && c.b == b) {
+            c = {a, b, sets, value};
+            return;
+        }
+    }
+    registered.push_back({a, b, sets, value});
+}
+
 std::string_view until_eof_mark(std::string_view data)
 {
     std::size_t z = data.find('\x1a');
@@ -363,7 +367,7 @@ void show_display_text(std::string_view data) { show_display(until_eof_mark(data
 
 void HEADER(std::string_view title)
 {
-    if (EMULATION == 0) {
+    if (EMULATION == Emulation::None) {
         OUTLN(title);
         return;
     }

@@ -5,6 +5,7 @@
 // PIPEOUT2 also take backtick colour pairs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,20 @@
 // handles...) keeps its colours, but the codes that reach past the text (a
 // raw ESC, include files, the field skipper and the pause) show nothing.
 enum class TextFrom { Board, Caller };
+
+// The code sets: which routine knows which code.
+namespace pipeset {
+constexpr std::uint8_t Full = 1;    // PIPEOUT
+constexpr std::uint8_t Second = 2;  // PIPEOUT2
+constexpr std::uint8_t File = 4;    // SHOWFILE
+constexpr std::uint8_t Header = 8;  // header.ans
+}  // namespace pipeset
+
+// Codes whose values belong to modules above the terminal (the current
+// message area, the current file area, the number of users): each module
+// registers its own when the node starts, for the code sets that know the
+// code. A code no module has registered shows nothing, like an unknown one.
+void register_pipe_code(char a, char b, std::uint8_t sets, std::string (*value)());
 
 void PIPEOUT(std::string_view text, TextFrom from = TextFrom::Board);
 void PIPEOUTLN(std::string_view text, TextFrom from = TextFrom::Board);

@@ -66,7 +66,7 @@ void LOGINUSER(std::string_view listname)
         return;
     }
     std::string handle = UREC->HANDLE.str();
-    NODEUPDATE(handle, "Logging In", 'A');
+    NODEUPDATE(handle, "Logging In", NodeOp::Add);
     if (!ASKPASSWORD(UREC->PASSWORD[0].view())) {
         RESETUSER();
         CLOSEUSERS();
@@ -82,7 +82,7 @@ void LOGINUSER(std::string_view listname)
     if (CNF && MATCH(handle, CNF->SYSOPNAME.view()))
         SYSSTATS.NEWCALLS = 0;
     SAVESTATS();
-    NODEUPDATE(handle, "Logged In", 'U');
+    NODEUPDATE(handle, "Logged In", NodeOp::Update);
     WRITELOG("|15*** " + handle + " Logged in. ***");
     FIXUSERPREFS();
     ADDLASTCALLER(handle);
@@ -204,17 +204,17 @@ void ADDLASTCALLER(std::string_view handle)
 void ASKEMULATION()
 {
     PIPEOUTLN(MYSTR->DETECTANSI.view());
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     PIPEOUTLN(MYSTR->NOANSI.view());
     OUTLN("");
     HEADER("Terminal Emulation");
     std::string k = UPSTRING(PROMPTLINE(MYSTR->ASKANSI.view(), 1, hotkeys()));
     char c = k.empty() ? '\0' : k[0];
     switch (c) {
-    case 'M': EMULATION = 2; break;
-    case 'N': EMULATION = 0; break;
-    case 'R': EMULATION = 3; break;
-    default: EMULATION = 1; break;
+    case 'M': EMULATION = Emulation::Mono; break;
+    case 'N': EMULATION = Emulation::None; break;
+    case 'R': EMULATION = Emulation::Rip; break;
+    default: EMULATION = Emulation::Ansi; break;
     }
 }
 
@@ -224,7 +224,7 @@ void PROBERIP()
     OUTRAW("\x1b[!\b\b\b");
     if (collect_answer(3500).find("RIPSCRIP") != std::string::npos) {
         PIPEOUTLN(MYSTR->HAVERIP.view());
-        EMULATION = 3;
+        EMULATION = Emulation::Rip;
     }
 }
 
@@ -236,6 +236,6 @@ void PROBETESSERA()
     OUTRAW("\x15v\b\b");
     if (collect_answer(3000).find("TESS") != std::string::npos) {
         PIPEOUTLN("Ok!");
-        EMULATION = 4;
+        EMULATION = Emulation::Tess;
     }
 }

@@ -13,6 +13,7 @@
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
+#include "core/stats.h"
 #include "core/vars.h"
 #include "platform/console.h"
 #include "term/input.h"
@@ -180,18 +181,17 @@ bool ASKPASSWORD(std::string_view password)
 
 void PAGESYSOP()
 {
-    CNTB = 0;
+    int rounds = 0;
     // Kept in memory for the SysOp's screens; the statistics file is written
     // by the halt path.
     SYSSTATS.LASTCHATREASON = PROMPTLINE("Reason: ", 40, false);
-    CURSTAT = 2;
     OUTSTR("Paging " + (CNF ? CNF->SYSOPNAME.str() : std::string()));
     do {
-        ++CNTB;
+        ++rounds;
         CONDELAY(2000);
         PAGESIREN();
         OUTSTR(".");
-    } while (!KEYWAITING() && CNTB < 15);
+    } while (!KEYWAITING() && rounds < 15);
     // A key that ended the page stays waiting for whatever comes next.
 }
 

@@ -10,6 +10,7 @@
 #include "core/recfile.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "term/pipes.h"
 
 namespace {
 
@@ -68,26 +69,23 @@ bool open_pair(UserList& l, std::string_view listname)
 
 // The index record numbers from `from` onward whose handle equals `handle`
 // under MATCH; calls found(n) for each until it returns true. The index is
-// read in blocks: a board of thousands of users must not cost one system
+// walked in blocks: a board of thousands of users must not cost one system
 // call per handle on every login.
 template <class F>
 int scan_index(UserList& l, long from, F&& found)
 {
     if (!l.ndx.is_open())
         return -1;
-    long total = l.ndx.count();
-    std::unique_ptr<HANDLEREC[]> buf(new HANDLEREC[INDEX_BLOCK]);
-    for (long start = from; start < total; start += INDEX_BLOCK) {
-        if (!l.ndx.seek(start))
-            return -1;
-        long got = l.ndx.read_many(buf.get(), std::min(INDEX_BLOCK, total - start));
-        for (long i = 0; i < got; ++i)
-            if (found(start + i, buf[static_cast<std::size_t>(i)]))
-                return static_cast<int>(start + i);
-        if (got < std::min(INDEX_BLOCK, total - start))
-            return -1;
-    }
-    return -1;
+    int hit = -1;
+    l.ndx.walk(
+        [&](long n, const HANDLEREC& h) {
+            if (!found(n, h))
+                return false;
+            hit = static_cast<int>(n);
+            return true;
+        },
+        from, -1, INDEX_BLOCK);
+    return hit;
 }
 
 int find_handle(UserList& l, long from, std::string_view handle)
@@ -204,6 +202,34 @@ void set_new_user_colours(USERREC& u)
     u.BOXCOLOR = 8;
 }
 
+void init_users()
+{
+    register_pipe_code('N', 'U', pipeset::Full | pipeset::Second | pipeset::File,
+                       [] { return std::to_string(users_in_list(CURUFILE.view())); });
+}
+
+bool users_list_exists(std::string_view listname) { return CNF && EXIST(list_path(listname, ".lst")); }
+
+long users_in_list(std::string_view listname)
+{
+    if (!CNF)
+        return -1;
+    RecordFile<USERREC> f(list_path(listname, ".lst"), OpenMode::Read);
+    return f.is_open() ? f.count() - 1 : -1;
+}
+
+void walk_handles(std::string_view listname, const std::function<void(long, std::string_view)>& fn)
+{
+    if (!CNF)
+        return;
+    RecordFile<USERREC> lst(list_path(listname, ".lst"), OpenMode::Read);
+    if (!lst.is_open())
+        return;
+    lst.lock_shared();
+    lst.walk([&](long n, const USERREC& u) { fn(n, u.HANDLE.view()); }, 1, -1, LIST_BLOCK);
+    lst.unlock();
+}
+
 void RESETUSER()
 {
     UNUM = -1;
@@ -249,19 +275,10 @@ void REBUILDINDEX(std::string_view listname)
     // missing from the index we write. Other nodes rebuilding at the same
     // moment write the same bytes.
     lst.lock_shared();
-    long total = lst.count();
     std::string image;
-    image.reserve(static_cast<std::size_t>(total) * sizeof(HANDLEREC));
-    std::unique_ptr<USERREC[]> buf(new USERREC[LIST_BLOCK]);  // not zeroed: every byte used is read first
-    lst.seek(0);
-    for (long done = 0; done < total;) {
-        long got = lst.read_many(buf.get(), std::min(LIST_BLOCK, total - done));
-        if (got <= 0)
-            break;
-        for (long i = 0; i < got; ++i)
-            image.append(reinterpret_cast<const char*>(&buf[static_cast<std::size_t>(i)].HANDLE), sizeof(HANDLEREC));
-        done += got;
-    }
+    image.reserve(static_cast<std::size_t>(lst.count()) * sizeof(HANDLEREC));
+    lst.walk([&](long, const USERREC& u) { image.append(reinterpret_cast<const char*>(&u.HANDLE), sizeof(HANDLEREC)); },
+             0, -1, LIST_BLOCK);
     std::string ndxpath = list_path(listname, ".ndx");
     // The whole index goes out in one write: the file is opened with the
     // image as its one record. It is overwritten in place, never truncated
@@ -296,7 +313,6 @@ int READUSER(USERREC& u)
     lst.unlock();
     if (!ok)
         return -1;  // no whole record there (past the end): u is untouched
-    MLEVEL = u.LVL;
     return static_cast<int>(n);
 }
 

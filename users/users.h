@@ -8,19 +8,50 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/records.h"
 
+// Module start: the pipe code |NU (users in the current list) is ours.
+void init_users();
+
 void RESETUSER();
 bool OPENUSERS(std::string_view listname);
 void CLOSEUSERS();
+
+// OPENUSERS for one scope: the list is closed on every way out of it.
+class OpenUsers {
+public:
+    explicit OpenUsers(std::string_view listname) : open_(OPENUSERS(listname)) {}
+    ~OpenUsers()
+    {
+        if (open_)
+            CLOSEUSERS();
+    }
+    OpenUsers(const OpenUsers&) = delete;
+    OpenUsers& operator=(const OpenUsers&) = delete;
+    explicit operator bool() const { return open_; }
+
+private:
+    bool open_;
+};
+
+// What other modules may know of a users list without opening its files.
+bool users_list_exists(std::string_view listname);
+// Records of the list less the signature record (deleted users count too,
+// as their slots do); -1 when the list cannot be read.
+long users_in_list(std::string_view listname);
+// Calls fn(number, handle) for every record of the list after the
+// signature, in order (a free slot has an empty handle). The list is read
+// in blocks under a shared lock.
+void walk_handles(std::string_view listname, const std::function<void(long, std::string_view)>& fn);
 void INITUSERLIST(std::string_view listname);
 void REBUILDINDEX(std::string_view listname);
 void SEEKUSER(int n);
 // The record number read, or -1 when no whole record is at the position
-// (u and MLEVEL are then left as they were).
+// (u is then left as it was).
 int READUSER(USERREC& u);
 void WRITEUSERAT(const USERREC& u, int n);
 void SAVEUSER(const USERREC& u);

@@ -100,9 +100,9 @@ struct Model {
 Model model_of(const std::string& data)
 {
     console_open_capture(true);
-    EMULATION = 1;
+    EMULATION = Emulation::Ansi;
     EIGHTBIT = true;
-    OUTTARGET = 2;
+    OUTTARGET = OutputTarget::Both;
     init_output();
     show_display_text(data);
     console_take_captured();

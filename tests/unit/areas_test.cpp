@@ -11,6 +11,7 @@
 #include "core/vars.h"
 #include "menus/dispatch.h"
 #include "msgbase/areas.h"
+#include "msgbase/commands.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
 #include "term/output.h"
@@ -24,19 +25,20 @@ namespace {
 
 class Areas : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         start_capture_session();
         setup_config_in(dir_.path());
         for (const auto* d : {&CNF->MSGDIR, &CNF->DATADIR, &CNF->MENUDIR})
             std::filesystem::create_directories(d->str());
-        MYSTR = new STRINGREC{};
         MYSTR->INVALIDMSGAREA = "No such area.";
         MYSTR->NOAREAS = "Make one with the area editor.";
         MYSTR->MSGAREAPROMPT = "Area: ";
         INITUSERLIST("users");
         CURUFILE = "users";
-        UREC = new USERREC{};
         UREC->HANDLE = "SysOp";
         UREC->LVL = 501;
         UNUM = 1;
@@ -46,12 +48,6 @@ protected:
     void TearDown() override
     {
         console_close();
-        delete MYSTR;
-        MYSTR = nullptr;
-        delete UREC;
-        UREC = nullptr;
-        delete CNF;
-        CNF = nullptr;
         UNUM = -1;
     }
 
@@ -252,6 +248,8 @@ TEST_F(Areas, DeletingAnAreaCompactsTheList)
 TEST_F(Areas, PackCommandDropsTheTenOldestAndTheDeleted)
 {
     write_areas({area("GEN", "General"), area("TECH", "Tech Talk")});
+    const CommandTable tables[] = {msgbase_commands()};
+    set_command_tables(tables);
     COMMANDREC pack{};
     pack.COMM = "!adel";
     DISPATCH(pack);  // no current area yet: nothing to pack

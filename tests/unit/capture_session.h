@@ -9,8 +9,8 @@
 inline void start_capture_session()
 {
     console_open_capture();
-    EMULATION = 1;
+    EMULATION = Emulation::Ansi;
     EIGHTBIT = true;
-    OUTTARGET = 2;
+    OUTTARGET = OutputTarget::Both;
     init_output();
 }

@@ -88,6 +88,7 @@ TEST(Config, DirectoryDefaults)
 
 TEST(Config, ReadconfigRefusesAShortFile)
 {
+    SessionRecords records;  // releases the configuration the test sets up
     TempDir dir;
     std::string file = dir.path() + "/config.dat";
     std::string half(1000, '\0');
@@ -101,12 +102,11 @@ TEST(Config, ReadconfigRefusesAShortFile)
     ASSERT_TRUE(WRITECONFIG(file));
     ASSERT_TRUE(READCONFIG(file));
     EXPECT_EQ(CNF->SYSDIR.view(), "/bbs/");
-    delete CNF;
-    CNF = nullptr;
 }
 
 TEST(Stats, CreatedWhenMissingThenKept)
 {
+    SessionRecords records;  // releases the configuration the test sets up
     TempDir dir;
     setup_config_in(dir.path());
     std::filesystem::create_directories(CNF->DATADIR.str());
@@ -133,8 +133,6 @@ TEST(Stats, CreatedWhenMissingThenKept)
     SYSSTATS = STATUSREC{};
     LOADSTATS();
     EXPECT_EQ(+SYSSTATS.CALLSTODAY, 10);
-    delete CNF;
-    CNF = nullptr;
 }
 
 TEST(RecFile, CountSeekReadWriteTruncate)

@@ -8,6 +8,7 @@
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
+#include "core/vars.h"
 #include "core/recfile.h"
 #include "tests/unit/temp_dir.h"
 #include "tests/unit/local_time.h"
@@ -148,6 +149,22 @@ TEST(Gensubs, StringHelpers)
     EXPECT_EQ(STRR(-12), "-12");
 }
 
+TEST(Gensubs, BareNames)
+{
+    struct Case {
+        std::string name;
+        bool bare;
+    };
+    const Case cases[] = {
+        {"main", true},          {"news.txt", true},        {"a.b.c", true},      {"-x", true},
+        {"", false},             {"..", false},             {"../users.lst", false}, {"a..b", false},
+        {"/etc/passwd", false},  {"menus/main", false},    {"..\\x", false},     {"sub\\main", false},
+        {std::string("a\0b", 3), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_bare_name(c.name), c.bare) << c.name;
+}
+
 TEST(Gensubs, RandomFileRepeatsWithinATick)
 {
     ClockPin pin(local_time(2026, 12, 16, 12, 0));
@@ -188,6 +205,7 @@ TEST(Gensubs, LogLineByteForByte)
 
 TEST(Gensubs, WritelogAppendsToTheDaysFile)
 {
+    SessionRecords records;  // releases the configuration the test sets up
     TempDir dir;
     ClockPin pin(local_time(1999, 7, 27, 14, 44));
     setup_config_in(dir.path());
@@ -199,17 +217,14 @@ TEST(Gensubs, WritelogAppendsToTheDaysFile)
     EXPECT_EQ(text,
               "|08[|097/27/99|11-|092:44 pm|08] |03Logged on|07\n"
               "|08[|097/27/99|11-|092:44 pm|08] |03Logged off|07\n");
-    delete CNF;
-    CNF = nullptr;
 }
 
 TEST(Gensubs, WritelogWithoutLogDirectoryLosesTheLine)
 {
+    SessionRecords records;  // releases the configuration the test sets up
     TempDir dir;
     setup_config_in(dir.path() + "/nothere");
     WRITELOG("lost");  // must not crash or create the directory
     EXPECT_FALSE(EXIST(CNF->SYSLOGDIR.str()));
-    delete CNF;
-    CNF = nullptr;
     WRITELOG("no configuration at all");
 }

@@ -19,11 +19,13 @@ namespace {
 
 class Input : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         start_capture_session();
         setup_config_in(dir_.path());
-        UREC = new USERREC{};
         UREC->REGULARCOLOR = 7;
         UREC->CMDCOLOR = 0x1F;
         UREC->INPUTCOLOR = 11;
@@ -37,10 +39,6 @@ protected:
     void TearDown() override
     {
         console_close();
-        delete UREC;
-        UREC = nullptr;
-        delete CNF;
-        CNF = nullptr;
         DOTS = false;
     }
     static std::string line(int r)
@@ -173,7 +171,7 @@ TEST_F(Input, PromptfieldForGraphicsAndNone)
     INPUT = "preset";
     type("\0O!\r"s);
     EXPECT_EQ(PROMPTFIELD("Name: ", 20), "preset!");
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     INPUT = "preset";
     type("\r");
     EXPECT_EQ(PROMPTFIELD("Name: ", 20), "");  // a None caller's empty answer replaces it
@@ -199,7 +197,7 @@ TEST_F(Input, YesNoGraphics)
 
 TEST_F(Input, YesNoNone)
 {
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     type("x");
     EXPECT_FALSE(YESNO("Sure?", false));
     EXPECT_EQ(line(1), "Sure? (y/N):");
@@ -257,7 +255,7 @@ TEST_F(Input, LightbarHelpKeepsTheHighlight)
 
 TEST_F(Input, LightbarForNoneCallers)
 {
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     MENUBARREC r = bar({" Next ", " Tag "}, "NT?");
     type("\r");
     EXPECT_EQ(LIGHTBAR(r), 'N');

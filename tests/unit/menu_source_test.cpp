@@ -34,7 +34,7 @@ const std::string good_menu =
     "[[command]]\n"
     "key    = \"R\"\n"
     "desc   = \"Read \\\"new\\\" \xe2\x95\x91\"\n"  // ║ is 0xBA
-    "code   = \"mread\"\n"
+    "code   = \"marea\"\n"
     "access = \"S20\"\n"
     "param1 = \"all\"\n"
     "param2 = \"\\u001B[1m\"\n"
@@ -75,7 +75,7 @@ TEST_F(MenuTool, CompileWritesTheRecordsByteForByte)
     std::string first = dat.substr(0, 316), second = dat.substr(316);
     expect_cstr(first, 0, 25, "R");
     expect_cstr(first, 26, 40, "Read \"new\" \xba");
-    expect_cstr(first, 67, 5, "MREAD");  // codes are stored in upper case
+    expect_cstr(first, 67, 5, "MAREA");  // codes are stored in upper case
     expect_cstr(first, 73, 80, "S20");
     expect_cstr(first, 154, 80, "all");
     expect_cstr(first, 235, 80, "\x1b[1m");
@@ -91,7 +91,7 @@ TEST_F(MenuTool, AcceptsEveryKindOfCodeAndMeasuresInCodePage437)
     // Codes with punctuation, short codes, the configuration field editors and
     // the codes that are recognised and do nothing; a description of 40 box
     // characters (120 bytes of UTF-8, 40 of code page 437) fits.
-    const char* codes[] = {"|", "|syso", "|autl", "|Hnup", "upage", "|defs", "add**", "!@!@!", "who", "!rip", "conf5"};
+    const char* codes[] = {"|", "|syso", "|autl", "|Hnup", "upage", "|defs", "!adel", "!@!@!", "who", "!rip", "conf5"};
     std::string box;
     for (int i = 0; i < 40; ++i)
         box += "\xe2\x95\x90";

@@ -73,11 +73,14 @@ std::vector<LASTMSGREC> index_entries(const std::string& path)
 
 class MsgStore : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         console_open_capture();
-        EMULATION = 1;
-        OUTTARGET = 2;
+        EMULATION = Emulation::Ansi;
+        OUTTARGET = OutputTarget::Both;
         init_output();
         setup_config_in(dir_.path());
         fs::create_directories(CNF->MSGDIR.str());
@@ -90,7 +93,6 @@ protected:
             u.HANDLE = handle;
             ASSERT_GT(add_new_user("users", u), 0);
         }
-        UREC = new USERREC{};
         UREC->HANDLE = "Ann Reed";
         UNUM = 2;
         pin_clock(1717243200);  // 2024-06-01 12:00 UTC
@@ -99,11 +101,7 @@ protected:
     {
         console_close();
         pin_clock(0);
-        delete UREC;
-        UREC = nullptr;
         UNUM = -1;
-        delete CNF;
-        CNF = nullptr;
     }
 
     MsgBaseFiles files(std::uint8_t kind = BASE_AREA) const { return msgbase_files(kind, CONF, AREA); }

@@ -58,18 +58,20 @@ std::vector<std::string> handles(const std::string& path = "online.dat")
 
 class Nodes : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         old_cwd_ = fs::current_path();
         fs::create_directories(node_dir(1));
         fs::current_path(node_dir(1));
         console_open_capture();
-        EMULATION = 0;
-        OUTTARGET = 2;
+        EMULATION = Emulation::None;
+        OUTTARGET = OutputTarget::Both;
         init_output();
         setup_config_in(dir_.path());
         CNF->SYSOPNAME = "Ann Reed";
-        MYSTR = new STRINGREC{};
         pin_clock(local_time(21, 30));
         init_nodes();
     }
@@ -78,10 +80,6 @@ protected:
         fs::current_path(old_cwd_);
         console_close();
         pin_clock(0);
-        delete CNF;
-        CNF = nullptr;
-        delete MYSTR;
-        MYSTR = nullptr;
     }
     std::string node_dir(int n) const { return dir_.path() + "/node" + std::to_string(n); }
     std::string shared() const { return dir_.path() + "/shared"; }
@@ -107,11 +105,11 @@ protected:
 
 TEST_F(Nodes, FirstAddCreatesTheTable)
 {
-    NODEUPDATE("Quill", "", 'X');  // any other op only makes sure the table exists
+    NODEUPDATE("Quill", "", static_cast<NodeOp>('X'));  // any other op only makes sure the table exists
     ASSERT_TRUE(fs::exists("online.dat"));
     EXPECT_EQ(fs::file_size("online.dat"), 0u);
 
-    NODEUPDATE("Quill", "Logging In", 'A');
+    NODEUPDATE("Quill", "Logging In", NodeOp::Add);
     EXPECT_EQ(fs::file_size("online.dat"), sizeof(NODEREC));
     std::vector<NODEREC> e = entries();
     ASSERT_EQ(e.size(), 1u);
@@ -123,10 +121,10 @@ TEST_F(Nodes, FirstAddCreatesTheTable)
 
 TEST_F(Nodes, UpdateMatchesAnyCaseAndStoresTheGivenOne)
 {
-    NODEUPDATE("Quill", "Logging In", 'A');
-    NODEUPDATE("Rook", "Logging In", 'A');
+    NODEUPDATE("Quill", "Logging In", NodeOp::Add);
+    NODEUPDATE("Rook", "Logging In", NodeOp::Add);
     pin_clock(local_time(21, 45));
-    NODEUPDATE("QUILL", "Menu: main", 'U');
+    NODEUPDATE("QUILL", "Menu: main", NodeOp::Update);
     std::vector<NODEREC> e = entries();
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].WHO.str(), "QUILL");
@@ -138,26 +136,26 @@ TEST_F(Nodes, UpdateMatchesAnyCaseAndStoresTheGivenOne)
 
     std::string before, after;
     read_whole_file("online.dat", before);
-    NODEUPDATE("Nobody", "Menu: main", 'U');
+    NODEUPDATE("Nobody", "Menu: main", NodeOp::Update);
     read_whole_file("online.dat", after);
     EXPECT_EQ(before, after) << "a handle without an entry changes nothing";
 }
 
 TEST_F(Nodes, EveryEntryOfAHandleIsUpdatedAndRemoved)
 {
-    NODEUPDATE("Quill", "Logging In", 'A');
-    NODEUPDATE("Rook", "Logging In", 'A');
-    NODEUPDATE("quill", "Logged In", 'A');
-    NODEUPDATE("Quill", "Reading Message", 'U');
+    NODEUPDATE("Quill", "Logging In", NodeOp::Add);
+    NODEUPDATE("Rook", "Logging In", NodeOp::Add);
+    NODEUPDATE("quill", "Logged In", NodeOp::Add);
+    NODEUPDATE("Quill", "Reading Message", NodeOp::Update);
     std::vector<NODEREC> e = entries();
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0].ACTION.str(), "Reading Message");
     EXPECT_EQ(e[2].ACTION.str(), "Reading Message");
     EXPECT_EQ(e[1].ACTION.str(), "Logging In");
 
-    NODEUPDATE("QUILL", "", 'D');
+    NODEUPDATE("QUILL", "", NodeOp::Remove);
     EXPECT_EQ(handles(), std::vector<std::string>{"Rook"});
-    NODEUPDATE("Rook", "", 'D');
+    NODEUPDATE("Rook", "", NodeOp::Remove);
     ASSERT_TRUE(fs::exists("online.dat"));
     EXPECT_EQ(fs::file_size("online.dat"), 0u) << "removing the only entry leaves an empty table";
     EXPECT_FALSE(fs::exists("online.tmp"));
@@ -166,10 +164,10 @@ TEST_F(Nodes, EveryEntryOfAHandleIsUpdatedAndRemoved)
 TEST_F(Nodes, RemovalKeepsTheLinkToTheSharedTable)
 {
     link_nodes(2);
-    NODEUPDATE("Quill", "Logging In", 'A');  // creates the shared table through the link
-    NODEUPDATE("Rook", "Logging In", 'A');
+    NODEUPDATE("Quill", "Logging In", NodeOp::Add);  // creates the shared table through the link
+    NODEUPDATE("Rook", "Logging In", NodeOp::Add);
     fs::current_path(node_dir(2));
-    NODEUPDATE("Quill", "", 'D');
+    NODEUPDATE("Quill", "", NodeOp::Remove);
     for (int n : {1, 2}) {
         std::string link = node_dir(n) + "/online.dat";
         ASSERT_TRUE(fs::is_symlink(link)) << n;
@@ -189,7 +187,7 @@ TEST_F(Nodes, FailedFileOperationsEndTheNodeWithTheRuntimeError)
     EXPECT_EXIT(WHOIS(), ::testing::ExitedWithCode(2), "");
     // A table that cannot be opened for writing: access denied.
     fs::create_directory("online.dat");
-    EXPECT_EXIT(NODEUPDATE("Quill", "Logging In", 'A'), ::testing::ExitedWithCode(5), "");
+    EXPECT_EXIT(NODEUPDATE("Quill", "Logging In", NodeOp::Add), ::testing::ExitedWithCode(5), "");
 }
 
 // Five nodes log callers in, move them about and log them off in one shared
@@ -199,7 +197,7 @@ TEST_F(Nodes, FiveNodesAtOnceLoseNothing)
 {
     constexpr int nodes = 5, rounds = 50;
     link_nodes(nodes);
-    NODEUPDATE("Sixth Caller", "Menu: main", 'A');
+    NODEUPDATE("Sixth Caller", "Menu: main", NodeOp::Add);
 
     std::vector<pid_t> kids;
     for (int n = 1; n <= nodes; ++n) {
@@ -210,14 +208,14 @@ TEST_F(Nodes, FiveNodesAtOnceLoseNothing)
                 _exit(90);
             std::string me = "Caller " + std::to_string(n);
             for (int r = 0; r < rounds; ++r) {
-                NODEUPDATE(me, "Logging In", 'A');
+                NODEUPDATE(me, "Logging In", NodeOp::Add);
                 int mine = 0;
                 for (const std::string& h : handles())
                     mine += h == me;
                 if (mine != 1)
                     _exit(91);  // our own entry was lost (or doubled)
-                NODEUPDATE(me, "Menu: main", 'U');
-                NODEUPDATE(me, "", 'D');
+                NODEUPDATE(me, "Menu: main", NodeOp::Update);
+                NODEUPDATE(me, "", NodeOp::Remove);
             }
             _exit(0);
         }
@@ -234,8 +232,8 @@ TEST_F(Nodes, FiveNodesAtOnceLoseNothing)
 
 TEST_F(Nodes, WhoListsEveryEntry)
 {
-    NODEUPDATE("Quill", "Logging In", 'A');
-    NODEUPDATE("Rook", "Menu: main", 'A');
+    NODEUPDATE("Quill", "Logging In", NodeOp::Add);
+    NODEUPDATE("Rook", "Menu: main", NodeOp::Add);
     WHO();
     EXPECT_EQ(line(1), "Whos On-line");
     EXPECT_EQ(line(2), "Quill                    Logging In                    3/5/24    9:30 pm");
@@ -246,7 +244,7 @@ TEST_F(Nodes, WhoListsEveryEntry)
 TEST_F(Nodes, WhoIsOnLine)
 {
     for (const char* h : {"Quill", "Rook", "Wren", "Finch", "Robin", "Left Behind"})
-        NODEUPDATE(h, "Menu: main", 'A');
+        NODEUPDATE(h, "Menu: main", NodeOp::Add);
     WHOIS();
     EXPECT_EQ(line(1), "Who's On-Line");
     EXPECT_EQ(line(2), "Node  Handle                     Activity                 Chat Status");
@@ -262,8 +260,8 @@ TEST_F(Nodes, WhoIsOnLine)
     EXPECT_EQ(line(10), "") << "only five nodes";
 
     CONCLEAR();
-    NODEUPDATE("Rook", "", 'D');
-    NODEUPDATE("Wren", "", 'D');
+    NODEUPDATE("Rook", "", NodeOp::Remove);
+    NODEUPDATE("Wren", "", NodeOp::Remove);
     WHOIS();
     EXPECT_EQ(line(4), "0     Ann Reed                   Idle...                  Available");
     EXPECT_EQ(line(5), "1     Quill                      Menu: main               Available");

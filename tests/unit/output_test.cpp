@@ -140,7 +140,7 @@ TEST_F(Output, SetcolorInEachEmulation)
     EXPECT_EQ(current_colour(), 14);
 
     // Mono: the colour becomes a rendition sequence through the interpreter.
-    EMULATION = 2;
+    EMULATION = Emulation::Mono;
     SETCOLOR(1);
     struct Case {
         int attr;
@@ -155,20 +155,20 @@ TEST_F(Output, SetcolorInEachEmulation)
     }
 
     // None: nothing but the grey of colour 0.
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     CONATTR = 0x1E;
     SETCOLOR(12);
     EXPECT_EQ(CONATTR, 0x1E);
     SETCOLORS(4, 1);
     EXPECT_EQ(CONATTR, 0x1E);
-    EMULATION = 1;
+    EMULATION = Emulation::Ansi;
     SETCOLORS(4, 1);
     EXPECT_EQ(CONATTR, 0x14);
 }
 
 TEST_F(Output, ControlUSequences)
 {
-    EMULATION = 9;
+    EMULATION = Emulation::ControlU;
     console_take_captured();
     SETCOLOR(0x1E);
     EXPECT_EQ(console_take_captured(), std::string("\x15" "a\x01\x15" "A\x0e", 6));
@@ -182,7 +182,7 @@ TEST_F(Output, ControlUSequences)
 
 TEST_F(Output, TessAndNoneScreenCodes)
 {
-    EMULATION = 4;
+    EMULATION = Emulation::Tess;
     console_take_captured();
     CLS();
     EXPECT_NE(console_take_captured().find("\x1b" "2J"), std::string::npos);
@@ -195,7 +195,7 @@ TEST_F(Output, TessAndNoneScreenCodes)
     EXPECT_EQ(CONCOL(), 5);
     EXPECT_EQ(CONROW(), 5);
 
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     console_take_captured();
     CLS();
     EXPECT_NE(console_take_captured().find('\f'), std::string::npos);
@@ -218,7 +218,7 @@ TEST_F(Output, AnsiSaveRestoreAndMoveto)
     RESTORECURSOR();
     EXPECT_EQ(CONCOL(), 10);
     EXPECT_EQ(CONROW(), 5);
-    EMULATION = 2;  // Mono has no save/restore
+    EMULATION = Emulation::Mono;  // Mono has no save/restore
     SAVECURSOR();
     OUTAT(1, 1, "y");
     RESTORECURSOR();

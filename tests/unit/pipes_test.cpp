@@ -16,6 +16,9 @@ namespace {
 
 class Pipes : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         start_capture_session();
@@ -23,7 +26,6 @@ protected:
         CNF->FULLSYSNAME = "Rusty Anchor";
         for (const auto* d : {&CNF->MENUDIR, &CNF->NETDIR, &CNF->DATADIR})
             std::filesystem::create_directories(d->str());
-        UREC = new USERREC{};
         UREC->HANDLE = "Quill";
         UREC->REALNAME = "Ann Reed";
         UREC->LVL = 55;
@@ -31,18 +33,11 @@ protected:
         UREC->PROMPTCOLOR = 11;
         UNUM = 3;
         NODE = 2;
-        MYSTR = new STRINGREC{};
         MYSTR->HITAKEY = "|11Press a key";
     }
     void TearDown() override
     {
         console_close();
-        delete CNF;
-        CNF = nullptr;
-        delete UREC;
-        UREC = nullptr;
-        delete MYSTR;
-        MYSTR = nullptr;
         UNUM = -1;
     }
     void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -232,7 +227,7 @@ TEST_F(Pipes, HeaderBuiltInAndFromFile)
     EXPECT_EQ(line(1), "Mail by Quill");
     EXPECT_EQ(line(2), "====");  // |RP repeats the visible length; |UN is unknown here
 
-    EMULATION = 0;
+    EMULATION = Emulation::None;
     home();
     HEADER("Plain");
     EXPECT_EQ(line(1), "Plain");

@@ -12,6 +12,7 @@
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
 #include "core/recfile.h"
+#include "core/stats.h"
 #include "core/vars.h"
 #include "platform/console.h"
 #include "term/input.h"
@@ -25,6 +26,9 @@ namespace {
 
 class Services : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         start_capture_session();
@@ -32,12 +36,10 @@ protected:
         std::filesystem::create_directories(CNF->DATADIR.str());
         std::filesystem::create_directories(CNF->SYSLOGDIR.str());
         CNF->SYSOPNAME = "Ann Reed";
-        MYSTR = new STRINGREC{};
         MYSTR->GETPASSWORD = "Password: ";
         MYSTR->WRONGPW = "|12Wrong password!";
         MYSTR->REENTERPWPRMPT = "Again: ";
         MYSTR->PWDONTMATCHSTR = "|12They differ.";
-        UREC = new USERREC{};
         UREC->REGULARCOLOR = 7;
         UREC->INPUTCOLOR = 3;
         UNUM = -1;
@@ -59,12 +61,6 @@ protected:
     {
         console_close();
         pin_clock(0);
-        delete CNF;
-        CNF = nullptr;
-        delete UREC;
-        UREC = nullptr;
-        delete MYSTR;
-        MYSTR = nullptr;
         UNUM = -1;
         if (saved_comspec_)
             setenv("COMSPEC", saved_comspec_->c_str(), 1);
@@ -199,12 +195,9 @@ TEST_F(Services, PageSysopRoundsEndOnAKey)
     for (const Case& c : cases) {
         CONCLEAR();
         SYSSTATS.LASTCHATREASON.clear();
-        CURSTAT = 1;
         console_push_keys(c.keys);
         PAGESYSOP();
         EXPECT_EQ(SYSSTATS.LASTCHATREASON.str(), "need help");
-        EXPECT_EQ(CURSTAT, 2);
-        EXPECT_EQ(CNTB, c.rounds);
         EXPECT_EQ(line(1), "Reason: need help");
         EXPECT_EQ(line(2), c.line2);
         if (c.rounds < 15) {

@@ -55,12 +55,14 @@ std::string bytes_of(const std::string& path)
 // its arguments by reference, and a reference to such a field is misaligned.
 class UsersTest : public ::testing::Test {
 protected:
+    // The session records (UREC and MYSTR blank; CNF from the set-up below).
+    SessionRecords records_;
+
     void SetUp() override
     {
         setup_config_in(dir_.path());
         std::filesystem::create_directories(CNF->DATADIR.str());
         CNF->FULLSYSNAME = "The Rusty Anchor";
-        UREC = new USERREC{};
         UNUM = -1;
         CURUFILE = "users";
     }
@@ -68,8 +70,6 @@ protected:
     {
         CLOSEUSERS();
         pin_clock(0);
-        delete UREC;
-        UREC = nullptr;
     }
 
     std::string lst() const { return CNF->DATADIR.str() + "users.lst"; }
@@ -303,14 +303,11 @@ TEST_F(UsersTest, SeekAndReadStayInsideTheList)
     for (int n : {0, -3, 5, 99})
         SEEKUSER(n);  // out of range: the position stays at 2
     USERREC u{};
-    MLEVEL = 0;
     EXPECT_EQ(READUSER(u), 2);
     EXPECT_EQ(u.HANDLE.str(), "u2");
-    EXPECT_EQ(MLEVEL, 10);
 
     SEEKUSER(1);
     EXPECT_EQ(READUSER(u), 1);
-    EXPECT_EQ(MLEVEL, CNF->SYSOPLVL + 1);
 
     // The append position is in range for SEEKUSER, but there is no record to read.
     SEEKUSER(4);

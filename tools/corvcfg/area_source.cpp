@@ -10,7 +10,7 @@
 
 #include "core/gensubs.h"
 #include "core/recfile.h"
-#include "msgbase/areas.h"
+#include "msgbase/area_list.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/strings_source.h"
 

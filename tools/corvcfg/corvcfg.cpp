@@ -858,20 +858,19 @@ int cmd_show(const std::vector<std::string>& args)
     std::string data;
     if (!read_whole_file(path, data))
         return fail(path + " cannot be read");
+    SessionRecords records;
     std::string err;
     if (EXIST(config_path()))
         load_config(err);
-    UREC = new USERREC{};
-    MYSTR = new STRINGREC{};
     if (CNF) {
         RecordFile<STRINGREC> sf(host_path(CNF->DATADIR.view()) + "strings.dat", OpenMode::Read);
         if (sf.is_open())
             sf.read(*MYSTR);
     }
     console_open();
-    EMULATION = 1;
+    EMULATION = Emulation::Ansi;
     EIGHTBIT = !seven_bit;
-    OUTTARGET = 2;
+    OUTTARGET = OutputTarget::Both;
     init_output();
     CONATTR = 7;
     CONCLEAR();

@@ -9,7 +9,7 @@
 
 #include "core/gensubs.h"
 #include "core/recfile.h"
-#include "menus/dispatch.h"
+#include "all_command_names.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/strings_source.h"
 
@@ -113,12 +113,16 @@ bool is_menu_name(std::string_view name)
     });
 }
 
-// A code the dispatcher does not know does nothing in a menu, which is never
-// what the SysOp meant: the compiler refuses it. The dispatcher's own table
-// decides, so the two can never disagree.
+// A code no module of the node knows does nothing in a menu, which is never
+// what the SysOp meant: the compiler refuses it. The modules' own lists
+// decide, so the two can never disagree.
 bool is_command_code(std::string_view code)
 {
-    return code.size() <= 5 && known_command_code(std::string(code).c_str());
+    for (auto names : all_command_names)
+        for (std::string_view n : names)
+            if (n == code)
+                return true;
+    return false;
 }
 
 bool menu_name_of_source(const std::string& path, std::string& name, std::string& err)

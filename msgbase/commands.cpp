@@ -1,0 +1,30 @@
+#include "msgbase/commands.h"
+
+#include "core/gensubs.h"
+#include "core/vars.h"
+#include "msgbase/areas.h"
+#include "msgbase/storage.h"
+
+namespace {
+
+constexpr CommandEntry table[] = {
+    {"MAREA", [](const Command&) { SELECTAREA(); }},
+    {"MAREX", [](const Command& c) { CHANGEAREA(VALU(marked_value(c)), false); }},
+    {"MNEXT", [](const Command&) { next_area(); }},
+    {"MPREV", [](const Command&) { previous_area(); }},
+    {"BEDIT", [](const Command&) { edit_current_area(); }},
+    {"MAKEA", [](const Command&) { make_area(); }},
+    {"KILLM", [](const Command&) { kill_area(); }},
+    {"KFARA", [](const Command&) { kill_area(); }},
+    // The ten oldest messages of the current area and every deleted one go.
+    {"!ADEL",
+     [](const Command&) {
+         if (CURMSGAREA > 0)
+             PACKBASE(BASE_AREA, CURCONF, CURMSGAREANAME.view().substr(0, 10), 10);
+     }},
+};
+static_assert(table_matches(table, msgbase_command_names));
+
+}  // namespace
+
+CommandTable msgbase_commands() { return table; }

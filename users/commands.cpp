@@ -1,0 +1,87 @@
+#include "users/commands.h"
+
+#include <string>
+
+#include "core/gensubs.h"
+#include "core/stats.h"
+#include "core/vars.h"
+#include "term/pipes.h"
+#include "users/login.h"
+#include "users/services.h"
+#include "users/users.h"
+
+namespace {
+
+// The users list a login command names: P1, else the current list, else
+// "users". A list that does not exist yet is made.
+bool users_list_for(const Command& c, std::string& list)
+{
+    list = !c.p1.empty() ? c.p1 : (!CURUFILE.empty() ? CURUFILE.str() : std::string("users"));
+    if (!is_bare_name(list)) {
+        WRITELOG("|12Menu command " + c.code + " names no users list of this board: " + list);
+        return false;
+    }
+    if (!users_list_exists(list))
+        INITUSERLIST(list);
+    return true;
+}
+
+void guest(const Command& c)
+{
+    OpenUsers list(CURUFILE.view());
+    if (!list)
+        return;
+    int n = FINDUSER(c.p1);
+    if (n != -1) {
+        SEEKUSER(n);
+        UNUM = static_cast<std::int16_t>(READUSER(*UREC));
+    }
+}
+
+void set_level(std::int16_t USERREC::*field, const Command& c)
+{
+    if (UREC)
+        UREC->*field = VALU(c.p1);
+}
+
+constexpr CommandEntry table[] = {
+    {"LOGIN",
+     [](const Command& c) {
+         std::string list;
+         if (users_list_for(c, list)) {
+             CURUFILE = list;
+             LOGINUSER(list);
+         }
+     }},
+    {"APPLY",
+     [](const Command& c) {
+         std::string list;
+         if (users_list_for(c, list))
+             APPLYUSER(list);
+     }},
+    {"CHECK",
+     [](const Command& c) {
+         std::string list;
+         if (users_list_for(c, list))
+             CHECKUSER(list);
+     }},
+    {"GUEST", guest},
+    {"!NAME", [](const Command& c) { if (UREC) UREC->HANDLE = c.p1; }},
+    {"!MLVL", [](const Command& c) { set_level(&USERREC::LVL, c); }},
+    {"!XLVL", [](const Command& c) { set_level(&USERREC::XLVL, c); }},
+    {"!TIME", [](const Command& c) { set_level(&USERREC::TIMELEFT, c); }},
+    {"!BAUD", [](const Command& c) { BAUDRATE = static_cast<std::uint16_t>(VALU(c.p1)); }},
+    {"!@!@!", [](const Command& c) { ERASEUSER(VALU(c.p1)); }},
+    {"EXPRT", [](const Command&) { if (UREC) UREC->EXPERT = !UREC->EXPERT; }},
+    {"PASWD", [](const Command&) { CHANGEPASSWORD(); }},
+    {"CANSI", [](const Command&) { ASKEMULATION(); }},
+    {"CKRIP", [](const Command&) { PROBERIP(); }},
+    {"CHCOR", [](const Command&) { PROBETESSERA(); }},
+    {"SCHAT", [](const Command&) { PAGESYSOP(); }},
+    {"CHATR", [](const Command&) { PIPEOUT2LN(SYSSTATS.LASTCHATREASON.view()); }},
+};
+static_assert(table_matches(table, users_command_names));
+
+}  // namespace
+
+CommandTable users_commands() { return table; }
