@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/gensubs.h"
+#include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/startup.h"
 #include "core/vars.h"
@@ -40,19 +41,20 @@ void check(const RecFile& f, bool ok)
 
 // Serialises changes of one conference's area list between nodes. The list is
 // replaced whole when an area is deleted, so the lock lives in a file of its
-// own that is never replaced.
+// own that is never replaced. Every operation on the list is checked, the
+// lock too: a failure ends the node with its run-time error number.
 class ListLock {
 public:
-    ListLock()
+    ListLock() : lock_(lock_path(), LockKind::Exclusive, LockFailure::Fatal) {}
+
+private:
+    static std::string lock_path()
     {
         std::string path = area_list_path();
         path.replace(path.size() - 4, 4, ".lck");
-        f_.open(path, 1, OpenMode::Update);
-        f_.lock_exclusive();
+        return path;
     }
-
-private:
-    RecFile f_;
+    LockFile lock_;
 };
 
 int message_count(const BOARDREC& a)

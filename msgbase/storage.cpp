@@ -11,6 +11,7 @@
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
+#include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/vars.h"
 #include "platform/console.h"
@@ -26,35 +27,16 @@ constexpr long TXT_BLOCK = 8;
 constexpr long NDX_BLOCK = 2048;
 constexpr long USER_BLOCK = 64;
 
-// The base lock, held for one whole operation.
-//
-// fcntl locks belong to the process and vanish when any descriptor of the
-// locked file is closed, so an operation opens the lock file once and the
-// *_locked helpers it calls never touch it. A lock file that cannot be opened
-// (a read-only message directory) leaves the operation unguarded rather than
-// refused: the data files decide whether it can work at all.
-class BaseLock {
+// The base lock, held for one whole operation: writers exclusive, readers
+// shared. A lock file that cannot be made (a read-only message directory)
+// leaves the operation unguarded rather than refused: the data files decide
+// whether it can work at all.
+class BaseLock : public LockFile {
 public:
     BaseLock(const std::string& path, bool exclusive)
+        : LockFile(path, exclusive ? LockKind::Exclusive : LockKind::Shared, LockFailure::Proceed)
     {
-        if (!f_.open(path, 1, OpenMode::Update) && !exclusive)
-            f_.open(path, 1, OpenMode::Read);
-        if (exclusive)
-            f_.lock_exclusive();
-        else
-            f_.lock_shared();
     }
-    // Let go first: two nodes that both held the shared lock and both asked
-    // to convert it would wait for each other. The caller looks again at
-    // whatever made it ask, another node may have done it meanwhile.
-    void make_exclusive()
-    {
-        f_.unlock();
-        f_.lock_exclusive();
-    }
-
-private:
-    RecFile f_;
 };
 
 bool file_exists(const std::string& path)

@@ -13,6 +13,7 @@
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
+#include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/startup.h"
 #include "core/vars.h"
@@ -77,20 +78,17 @@ TablePaths table_paths()
     return p;
 }
 
-// Holds the cross-node lock for one operation; closing the file drops it.
+// Holds the cross-node lock for one operation; a table that cannot be locked
+// is a failed operation on the table, which ends the node.
 class TableLock {
 public:
-    explicit TableLock(const TablePaths& p, mode_t table_mode)
+    TableLock(const TablePaths& p, mode_t table_mode) : lock_(p.lock, LockKind::Exclusive, LockFailure::Fatal)
     {
-        if (!lock_.open(p.lock, 1, OpenMode::Update))
-            fail(lock_);
         copy_mode(lock_.fd(), table_mode & 0666);
-        if (!lock_.lock_exclusive())
-            fail_errno(true);
     }
 
 private:
-    RecFile lock_;
+    LockFile lock_;
 };
 
 mode_t table_mode(const RecFile& f)

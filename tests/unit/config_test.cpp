@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/cnfgrec.h"
+#include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/stats.h"
 #include "core/vars.h"
@@ -174,4 +176,73 @@ TEST(RecFile, CountSeekReadWriteTruncate)
     EXPECT_EQ(missing.error(), 2);
     EXPECT_FALSE(missing.read(n));
     EXPECT_EQ(missing.error(), 103);
+}
+
+TEST(RecFile, WalkVisitsWholeRecordsInBlocksAndStopsWhenAsked)
+{
+    TempDir dir;
+    std::string file = dir.path() + "/nodes.dat";
+    {
+        RecordFile<NODEREC> f(file, OpenMode::Create);
+        for (int i = 0; i < 7; ++i) {
+            NODEREC n{};
+            n.WHO = "node" + std::to_string(i);
+            ASSERT_TRUE(f.append(n));
+        }
+    }
+    // Half a record at the end: a node died while writing it.
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(file, bytes));
+    bytes.append(sizeof(NODEREC) / 2, 'x');
+    ASSERT_TRUE(write_file_replacing(file, bytes.data(), bytes.size()));
+
+    RecordFile<NODEREC> f(file, OpenMode::Read);
+    struct Case {
+        long first, last, block;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {0, -1, 3, "0123456"},  // blocks of 3, 3 and 1; the torn tail is not visited
+        {2, 5, 2, "234"},
+        {5, 99, 64, "56"},      // a range past the end stops at the last whole record
+        {7, -1, 3, ""},
+    };
+    for (const Case& c : cases) {
+        std::string seen;
+        EXPECT_TRUE(f.walk([&](long n, const NODEREC& r) {
+            EXPECT_EQ(r.WHO.str(), "node" + std::to_string(n));
+            seen += std::to_string(n);
+        }, c.first, c.last, c.block));
+        EXPECT_EQ(seen, c.seen) << c.first << ".." << c.last;
+    }
+    std::string until;
+    EXPECT_TRUE(f.walk([&](long n, const NODEREC&) {
+        until += std::to_string(n);
+        return n == 4;
+    }, 0, -1, 2));
+    EXPECT_EQ(until, "01234");
+    EXPECT_EQ(f.read_all().size(), 7u);
+}
+
+TEST(LockFile, PolicyOnFailure)
+{
+    TempDir dir;
+    // A lock file in a directory that does not exist can be neither made nor
+    // locked.
+    const std::string nowhere = dir.path() + "/missing/base.lck";
+    {
+        LockFile proceed(nowhere, LockKind::Exclusive, LockFailure::Proceed);
+        EXPECT_FALSE(proceed.held());
+        LockFile refuse(nowhere, LockKind::Shared, LockFailure::Refuse);
+        EXPECT_FALSE(refuse.held());
+    }
+    EXPECT_EXIT(LockFile(nowhere, LockKind::Exclusive, LockFailure::Fatal), ::testing::ExitedWithCode(2), "");
+
+    // Where it can be made, it is, and held; a shared lock can be turned
+    // exclusive.
+    LockFile ok(dir.path() + "/base.lck", LockKind::Shared, LockFailure::Fatal);
+    EXPECT_TRUE(ok.held());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/base.lck"));
+    ok.make_exclusive();
+    EXPECT_TRUE(ok.held());
 }
