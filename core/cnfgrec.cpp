@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/recfile.h"
+#include "core/records.h"
 
 CONFIGREC* CNF = nullptr;
 
@@ -142,13 +143,27 @@ void setup_config_in(const std::string& dir)
     c.CONFIGVERSIONCODE = 1;
 }
 
+bool read_config_file(const std::string& path, CONFIGREC& rec)
+{
+    RecordFile<CONFIGREC> f(path, OpenMode::Read);
+    return f.is_open() && f.read(rec);
+}
+
+bool write_config_file(const std::string& path, const CONFIGREC& rec)
+{
+    return write_file_replacing(path, &rec, sizeof rec);
+}
+
+bool read_strings_file(const std::string& path, STRINGREC& rec, long language)
+{
+    RecordFile<STRINGREC> f(path, OpenMode::Read);
+    return f.is_open() && language >= 1 && f.read_at(language - 1, rec);
+}
+
 bool READCONFIG(const std::string& filename)
 {
-    RecordFile<CONFIGREC> f(filename, OpenMode::Read);
-    if (!f.is_open())
-        return false;
     auto* rec = new CONFIGREC{};
-    if (!f.read(*rec)) {
+    if (!read_config_file(filename, *rec)) {
         delete rec;
         return false;
     }
@@ -159,7 +174,7 @@ bool READCONFIG(const std::string& filename)
 
 bool WRITECONFIG(const std::string& filename)
 {
-    bool ok = CNF != nullptr && write_file_replacing(filename, CNF, sizeof(CONFIGREC));
+    bool ok = CNF != nullptr && write_config_file(filename, *CNF);
     delete CNF;
     CNF = nullptr;
     return ok;

@@ -271,6 +271,18 @@ void setup_config_in(const std::string& dir);
 // Reads the first record of the named file into a new CNF. False when the file
 // cannot be opened or holds less than one record; CNF is then left as it was.
 bool READCONFIG(const std::string& filename);
+
+// The one reader of config.dat, for the node's start-up, READCONFIG and the
+// board tool: the file's first record into rec. False when the file cannot
+// be opened or holds less than one record; rec is then left as it was.
+bool read_config_file(const std::string& path, CONFIGREC& rec);
+// config.dat written whole beside the target and renamed over it.
+bool write_config_file(const std::string& path, const CONFIGREC& rec);
+// The one reader of strings.dat: language n (1 = the board's default) into
+// rec. False when the file cannot be opened or has no whole record n; rec is
+// then left as it was.
+struct STRINGREC;
+bool read_strings_file(const std::string& path, STRINGREC& rec, long language = 1);
 // Writes CNF as the only record of the named file and releases it. The file is
 // replaced whole (written beside it and renamed), so a failed write never
 // leaves a half-written configuration. False on failure; CNF is released anyway.

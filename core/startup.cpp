@@ -106,17 +106,9 @@ void STARTUP()
         HALTNODE(255);
     }
     trace("\xfe Reading Config...");
-    {
-        RecordFile<CONFIGREC> f(CNFGFILE.str(), OpenMode::Read);
-        if (!f.is_open())
-            HALTNODE(255);
-        auto* rec = new CONFIGREC{};
-        if (!f.read(*rec)) {  // shorter than one record
-            delete rec;
-            HALTNODE(255);
-        }
-        CNF = rec;
-    }
+    // Unreadable, or shorter than one record.
+    if (!READCONFIG(CNFGFILE.str()))
+        HALTNODE(255);
 
     trace("\xfe Checking Strings...");
     std::string strings = host_path(CNF->DATADIR.view()) + "strings.dat";
@@ -126,11 +118,8 @@ void STARTUP()
         HALTNODE(255);
     }
     trace("\xfe Reading Strings...");
-    {
-        RecordFile<STRINGREC> f(strings, OpenMode::Read);
-        if (!f.is_open() || !f.read(*MYSTR))
-            HALTNODE(255);
-    }
+    if (!read_strings_file(strings, *MYSTR))
+        HALTNODE(255);
 
     // Step 10: the users module prepares its list here (created with its
     // first users when missing, its index rebuilt otherwise).

@@ -15,6 +15,7 @@
 #include "core/gensubs.h"
 #include "core/lockfile.h"
 #include "core/recfile.h"
+#include "core/shared_files.h"
 #include "core/startup.h"
 #include "core/vars.h"
 #include "term/output.h"
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr const char* TABLE = "online.dat";
+constexpr const char* TABLE = NODE_TABLE_FILE;
 
 NODEREC NODEBUF;  // the one record buffer of all node-table work
 
