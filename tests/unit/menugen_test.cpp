@@ -6,6 +6,7 @@
 
 #include "core/cnfgrec.h"
 #include "core/records.h"
+#include "tests/unit/board_fixture.h"
 #include "tests/unit/file_helpers.h"
 #include "tests/unit/run_process.h"
 #include "tests/unit/temp_dir.h"
@@ -307,6 +308,21 @@ TEST_F(MenugenTest, ScreenThatCannotBeWrittenIsReported)
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(has(r.out, "1: Creating Menu: main.ans\n   Cannot write " + menus() + "main.ans\n")) << r.out;
     EXPECT_TRUE(has(r.out, "2: Creating Menu: more.ans\n   Cannot write " + menus() + "more.ans\n")) << r.out;
+}
+
+// The sample board's display settings menu shows a screen menugen made from
+// the menu's own source: generating it again on a fresh board changes nothing.
+using MenugenSampleBoard = BoardTest;
+
+TEST_F(MenugenSampleBoard, DisplaySettingsScreenIsGenerated)
+{
+    std::string shipped = slurp(file("menus/display.ans"));
+    ASSERT_EQ(shipped, screen({{{'?', "Show this menu"}, {'T', "Terminal type"}, {'8', "Line drawing"}},
+                               {{'X', "Expert mode"}, {'Q', "Main menu"}}}));
+    fs::remove(file("menus/display.ans"));
+    ProcessResult r = run_program("menugen", {"display"}, board(), {"CORVANTIS_CHARSET=cp437"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(slurp(file("menus/display.ans")), shipped);
 }
 
 TEST(MenugenRoutines, TextColours)
