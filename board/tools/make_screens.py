@@ -288,6 +288,7 @@ MAIN_CHOICES = [
     (2, 14, "X", "Expert mode on/off"),
     (2, 15, "8", "Line drawing on/off"),
     (2, 16, "B", "Plain menu"),
+    (2, 17, "D", "Display settings"),
     (2, 19, "G", "Goodbye"),
 ]
 SYSOP_ROW = 21
