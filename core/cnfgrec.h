@@ -21,20 +21,20 @@ struct CONFIGREC {
     CStr<80> RESERVED;
     std::uint8_t PAD165;
     CStr<80> SYSOPNAME;              // the SysOp's handle
-    bool USEAUTOLOGIN;
-    bool WFC50;
-    bool PRIVATEBBS;
-    bool USEDIRECTVIDEO;
-    bool USESNOWCHECK;
-    bool USEEXTMNU;
-    bool USELOGINBELL;
-    bool USEBULLETINS;
-    bool USETHEWALL;
-    bool USEFAMOUSDAY;
-    bool USEEMS;
-    bool MAXIMUMDOSSHELL;
-    bool USEPRINTERLOG;
-    bool USESTATLINE;
+    BoolByte USEAUTOLOGIN;
+    BoolByte WFC50;
+    BoolByte PRIVATEBBS;
+    BoolByte USEDIRECTVIDEO;
+    BoolByte USESNOWCHECK;
+    BoolByte USEEXTMNU;
+    BoolByte USELOGINBELL;
+    BoolByte USEBULLETINS;
+    BoolByte USETHEWALL;
+    BoolByte USEFAMOUSDAY;
+    BoolByte USEEMS;
+    BoolByte MAXIMUMDOSSHELL;
+    BoolByte USEPRINTERLOG;
+    BoolByte USESTATLINE;
     std::uint8_t PAD261;
     std::int16_t SCREENSAVEMIN;
     CStr<40> SYSDIR;                 // every directory ends with "/"
@@ -90,10 +90,10 @@ struct CONFIGREC {
     std::uint16_t DEFBAUDRATE;
     std::uint16_t MINBAUDRATE;
     std::uint8_t MODEMMETHOD;
-    bool USELEECHWEEK;
+    BoolByte USELEECHWEEK;
     std::int16_t LEECHLISTUD;
     std::int16_t LEECHLISTK;
-    bool USETIMEBANK;
+    BoolByte USETIMEBANK;
     std::uint8_t PAD1325;
     std::int16_t MAXTIMEBANK;
     std::int16_t TIMEBANKLVL;
@@ -101,7 +101,7 @@ struct CONFIGREC {
     CStr<10> PRIVBEGIN;
     std::uint8_t PAD1343;
     CStr<10> PRIVEND;
-    bool REMOTEDOORS;
+    BoolByte REMOTEDOORS;
     CStr<10> EVENTTIME;
     std::uint8_t PAD1367;
     CStr<12> EVENTBATCHFILE;
@@ -110,7 +110,7 @@ struct CONFIGREC {
     std::uint8_t PAD1393;
     CStr<10> SYSOPOUT;
     std::uint8_t TIMEOUTTIME;
-    bool MULTINODE;
+    BoolByte MULTINODE;
     std::uint8_t NODENUMBER;         // the node this working directory runs
     std::uint8_t MATRIXTYPE;
     std::uint8_t PAD1409;
@@ -129,18 +129,18 @@ struct CONFIGREC {
     std::uint8_t DEFINSIDE;
     std::uint8_t DEFCMD;
     std::uint8_t DEFMISC;
-    bool HANGUPONNEW;
-    bool USERIPDETECT;
-    bool USEANSIDETECT;
+    BoolByte HANGUPONNEW;
+    BoolByte USERIPDETECT;
+    BoolByte USEANSIDETECT;
     std::uint8_t NUMGOODBYES;
     std::uint8_t NUMPRELOGINS;
     std::uint8_t NUMWELCOMES;
-    bool ALLOWCHAT;
-    bool ALLOWFEEDBACK;
+    BoolByte ALLOWCHAT;
+    BoolByte ALLOWFEEDBACK;
     std::uint8_t PAD1727;
     CStr<8> STARTUPMENU;
-    bool USENUV;
-    bool AUTOKILLNUV;
+    BoolByte USENUV;
+    BoolByte AUTOKILLNUV;
     std::uint8_t PAD1739;
     std::int16_t NUVLVL;
     std::int16_t NUVYES;
@@ -164,7 +164,7 @@ struct CONFIGREC {
     std::int16_t NUMINFOFORMS;
     CStr<80> INFO[5];
     std::uint8_t PAD2299;
-    bool FORCEINFO[5];
+    BoolByte FORCEINFO[5];
     std::uint8_t PAD2305;
     std::int16_t SYSOPLVL;           // LVL >= SYSOPLVL counts as SysOp
     std::int16_t SECCALLLVL;         // LVL >= SECCALLLVL counts as validated
@@ -176,8 +176,8 @@ struct CONFIGREC {
     CStr<10> FILESOPEN;
     std::uint8_t PAD2529;
     CStr<10> FILESCLOSED;
-    bool USECOMMENT;
-    bool ADDCMTTOZIP;
+    BoolByte USECOMMENT;
+    BoolByte ADDCMTTOZIP;
     std::uint8_t PAD2543;
     CStr<25> INCFILE;
     std::int16_t MINKBFREE;
@@ -185,11 +185,11 @@ struct CONFIGREC {
     std::int16_t UPLOADMULTIPLE;
     std::int16_t PERCENTBACK;
     std::int16_t AUTOPTS;
-    bool USEPTSCOMP;
+    BoolByte USEPTSCOMP;
     std::uint8_t PAD2581;
     std::int16_t POSTLVL;
     std::int16_t ANONYMOUSLVL;
-    bool USENEWSCANPROMPT;
+    BoolByte USENEWSCANPROMPT;
     std::uint8_t MSGPTS;
 };
 #pragma pack(pop)

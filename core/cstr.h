@@ -63,3 +63,25 @@ struct BitSet256 {
     }
 };
 static_assert(sizeof(BitSet256) == 32);
+
+// A boolean as the record files store it: one byte. Files written by other
+// tools (or damaged) may hold any value there, and a C++ bool must only ever
+// be 0 or 1, so records keep the byte itself: any non-zero byte reads as
+// true, and we write 0 or 1.
+class BoolByte {
+public:
+    BoolByte() = default;
+    constexpr BoolByte(bool b) : v_(b ? 1 : 0) {}
+    constexpr operator bool() const { return v_ != 0; }
+    constexpr BoolByte& operator=(bool b)
+    {
+        v_ = b ? 1 : 0;
+        return *this;
+    }
+    // The byte as stored, for code that writes or compares file bytes.
+    constexpr std::uint8_t raw() const { return v_; }
+
+private:
+    std::uint8_t v_;
+};
+static_assert(sizeof(BoolByte) == 1 && alignof(BoolByte) == 1);

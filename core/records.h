@@ -70,9 +70,9 @@ struct USERREC {
     std::uint8_t INSIDECOLOR;
     std::uint8_t CMDCOLOR;
     std::uint8_t MISCCOLOR;
-    bool WANTED;
+    BoolByte WANTED;
     std::uint8_t SCRNLENGTH;
-    bool USECNET;
+    BoolByte USECNET;
     std::uint32_t CONFIG;         // set of UCONFIGSET, bit n for value n
     BitSet256 NEWSCANCONFIG;
     BitSet256 ACCESS1;
@@ -100,9 +100,9 @@ struct USERREC {
     std::uint8_t NEWVOTENO;
     std::uint8_t NEWVOTEIT[50];
     std::uint8_t MENUSET;
-    bool EXPERT;
+    BoolByte EXPERT;
     CStr<25> LASTNUV[10];
-    bool FILELIST[8];             // listing columns shown
+    BoolByte FILELIST[8];             // listing columns shown
     std::uint8_t MSGHEADER;       // header template 0..4
     AUTOSIGREC AUTOSIG;
 };
@@ -136,7 +136,7 @@ struct BLACKLISTREC {
 };
 
 struct MINUTEREC {
-    bool STARTED;
+    BoolByte STARTED;
     std::int16_t STARTEDAT;
     double TOTAL;
 };
@@ -234,8 +234,8 @@ struct BOARDREC {
     CStr<40> POSTFLAGS;   // post condition
     std::int16_t MAXMSGS;
     std::int16_t NUMTODEL;
-    bool REALNAMES;
-    bool PRIV;
+    BoolByte REALNAMES;
+    BoolByte PRIV;
     std::uint8_t NETTYPE;
     CStr<40> DIRECTORY;
     CStr<40> ADDRESS;
@@ -251,13 +251,13 @@ struct MSGHDR {
     CStr<25> FLAGS;
     std::int32_t FORWD;
     std::int32_t BACK;
-    bool DELETED;
+    BoolByte DELETED;
     PACKEDTIME WHEN;
-    bool ANON;
+    BoolByte ANON;
     std::int16_t NUMREAD;
     std::int16_t NUMREPLY;
     std::int32_t ID;
-    bool CERTIFIED;
+    BoolByte CERTIFIED;
     std::int16_t FILEINDEX;
     CStr<12> AFILENAME;
 };
@@ -278,8 +278,8 @@ struct FAREAREC {
     CStr<40> DESCRIPTION;
     CStr<80> PATH;
     CStr<10> PASSWORD;
-    bool UPLOAD;
-    bool DOWNLOAD;
+    BoolByte UPLOAD;
+    BoolByte DOWNLOAD;
     CStr<40> FLAGS;
     CStr<40> DOWNFLAG;
     CStr<40> UPFLAG;
@@ -300,10 +300,10 @@ struct FFILEREC {
     CStr<25> SENDTO;
     CStr<10> PASSWORD;
     CStr<80> FLAGS;
-    bool NEWFILE;
-    bool SPECIALFILE;
-    bool ABORTED;
-    bool CRASHED;
+    BoolByte NEWFILE;
+    BoolByte SPECIALFILE;
+    BoolByte ABORTED;
+    BoolByte CRASHED;
 };
 
 struct BATCHREC {
@@ -349,7 +349,7 @@ struct AUTOMSGREC {
 // Declared for the shared module; the node keeps none of these in a file.
 struct USERSPECSREC {
     CStr<25> NAME;
-    bool EXPIRED;
+    BoolByte EXPIRED;
     std::int16_t MINLEVEL;
     std::int16_t MAXLEVEL;
     std::int16_t MINLASTON;
@@ -367,7 +367,7 @@ struct VOTETOPICREC {
     CStr<80> TOPICNAME;
     std::int16_t NUMVOTED;
     std::int16_t ADDLEVEL;
-    bool MANDATORY;
+    BoolByte MANDATORY;
 };
 
 struct CHOICEREC {
@@ -382,7 +382,7 @@ struct EVENTREC {
     CStr<10> TIME;
     CStr<10> DATE;
     std::uint8_t DAY;
-    bool COMPLETED;
+    BoolByte COMPLETED;
 };
 
 struct MCIREC {

@@ -61,3 +61,24 @@ TEST(Records, BitSetMembership)
     b.set(9, false);
     EXPECT_FALSE(b.has(9));
 }
+
+TEST(Records, BooleansReadAnyByteAndWriteZeroOrOne)
+{
+    // Bytes another program (or damage) left in a boolean field.
+    const std::uint8_t stored[] = {0, 1, 2, 0x7f, 0xff};
+    int live = 0;
+    for (std::uint8_t b : stored) {
+        MSGHDR h{};
+        std::memcpy(reinterpret_cast<char*>(&h) + offsetof(MSGHDR, DELETED), &b, 1);
+        EXPECT_EQ(static_cast<bool>(h.DELETED), b != 0) << int(b);
+        live += h.DELETED ? 0 : 1;
+        h.DELETED = !h.DELETED;
+        EXPECT_EQ(h.DELETED.raw(), b != 0 ? 0 : 1) << "written back as 0 or 1";
+    }
+    EXPECT_EQ(live, 1);
+
+    CONFIGREC c{};
+    std::uint8_t two = 2;
+    std::memcpy(reinterpret_cast<char*>(&c) + offsetof(CONFIGREC, MULTINODE), &two, 1);
+    EXPECT_TRUE(c.MULTINODE);
+}

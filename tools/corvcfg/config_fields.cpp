@@ -32,7 +32,7 @@ struct KindOf<std::uint8_t> {
     static constexpr std::size_t cap = 0;
 };
 template <>
-struct KindOf<bool> {
+struct KindOf<BoolByte> {
     static constexpr FieldKind kind = FieldKind::Bool;
     static constexpr std::size_t cap = 0;
 };
