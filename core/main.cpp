@@ -8,6 +8,7 @@
 #include "menus/menus.h"
 #include "multinode/nodes.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/output.h"
 #include "users/users.h"
 

@@ -216,7 +216,7 @@ void console_open()
     }
     std::atexit([] { console_close(); });
     // SIGHUP is not fatal: the key wait notices it and ends the session.
-    keys_open(false, S.utf8);
+    keys_open(false, S.utf8, console_flush);
     for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
         std::signal(sig, on_fatal_signal);
 }
@@ -227,7 +227,7 @@ void console_open_capture(bool utf8)
     S.backend = Backend::Capture;
     S.utf8 = utf8;
     CONATTR = 7;
-    keys_open(true, utf8);
+    keys_open(true, utf8, console_flush);
 }
 
 void console_flush()

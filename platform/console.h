@@ -5,7 +5,8 @@
 // row 24. The terminal is kept in step with the model whatever its real size.
 //
 // Output is buffered and flushed before every key wait, delay, outside
-// program and exit.
+// program and exit. Keys are read by platform/keys.h, which the console opens
+// with the terminal.
 #pragma once
 
 #include <cstdint>
@@ -69,16 +70,3 @@ std::string con_row_text(int row);  // 80 CP437 bytes
 // Capture backend: what has been drawn since the last take.
 std::string console_take_captured();
 bool console_is_capture();
-
-// Keys (platform/keys.cpp). CONREADKEY flushes the output, waits for a key
-// and returns one byte: special keys come as 0 followed, on the next call, by
-// the PC scan code (H up, P down, K left, M right, G Home, O End, R Insert,
-// S Delete, I PgUp, Q PgDn, 59..68 F1..F10). Enter is 13, Backspace 8.
-bool CONKEYWAITING();
-std::uint8_t CONREADKEY();
-// Capture backend: keys (in the PC form above) for CONREADKEY to return.
-void console_push_keys(std::string_view keys);
-// What the node does when the caller's terminal goes away (end of input,
-// EIO, SIGHUP) while it waits for a key. Without a handler the node ends
-// with exit code 0.
-void set_hangup_handler(void (*fn)());

@@ -10,7 +10,6 @@
 #include <ctime>
 
 #include "platform/charset.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -308,6 +307,7 @@ namespace {
 
 KeyDecoder decoder;
 bool capture_keys = false;
+void (*before_wait)() = nullptr;
 std::string pushed;  // capture backend: keys not yet read
 std::size_t pushed_pos = 0;
 bool input_gone = false;  // end of file or an error on stdin
@@ -325,6 +325,12 @@ std::int64_t now_ms()
 
 bool hung_up() { return input_gone || sighup_seen != 0; }
 
+void flush_output()
+{
+    if (before_wait)
+        before_wait();
+}
+
 [[noreturn]] void hang_up()
 {
     // The handler may itself wait for a key (and so come back here): it is
@@ -334,7 +340,8 @@ bool hung_up() { return input_gone || sighup_seen != 0; }
         in_handler = true;
         hangup_handler();
     }
-    console_close();
+    // The console restores the terminal on the way out (it closes at exit).
+    flush_output();
     std::exit(0);
 }
 
@@ -380,10 +387,11 @@ bool read_input(int timeout_ms)
 
 }  // namespace
 
-void keys_open(bool capture, bool utf8)
+void keys_open(bool capture, bool utf8, void (*flush)())
 {
     decoder = KeyDecoder(utf8);
     capture_keys = capture;
+    before_wait = flush;
     pushed.clear();
     pushed_pos = 0;
     input_gone = false;
@@ -410,7 +418,7 @@ void console_push_keys(std::string_view keys)
 
 bool CONKEYWAITING()
 {
-    console_flush();
+    flush_output();
     if (capture_keys)
         return pushed_pos < pushed.size();
     if (decoder.has_key())
@@ -430,7 +438,7 @@ bool CONKEYWAITING()
 
 std::uint8_t CONREADKEY()
 {
-    console_flush();
+    flush_output();
     if (capture_keys) {
         if (pushed_pos < pushed.size())
             return static_cast<std::uint8_t>(pushed[pushed_pos++]);

@@ -1,9 +1,11 @@
 // Key input: what the caller's terminal sends, turned into the keys of a PC
-// keyboard (see CONREADKEY in platform/console.h).
+// keyboard, and the end of a call when the terminal goes away.
 //
 // The decoding is a plain value, KeyDecoder, that knows nothing of file
 // descriptors or clocks: bytes go in with the time they were read, keys come
-// out. keys.cpp wraps it around stdin with ppoll(2).
+// out. keys.cpp wraps it around stdin with ppoll(2). Nothing here draws on
+// the screen: the console (platform/console.h) opens the key input and hands
+// it the one thing it needs from the screen side, a flush before each wait.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +64,22 @@ private:
     std::size_t pos_ = 0;
 };
 
+// CONREADKEY runs before_wait (the console's flush), waits for a key and
+// returns one byte: special keys come as 0 followed, on the next call, by the
+// PC scan code (H up, P down, K left, M right, G Home, O End, R Insert,
+// S Delete, I PgUp, Q PgDn, 59..68 F1..F10). Enter is 13, Backspace 8.
+bool CONKEYWAITING();
+std::uint8_t CONREADKEY();
+// Capture backend: keys (in the PC form above) for CONREADKEY to return.
+void console_push_keys(std::string_view keys);
+
+// What the node does when the caller's terminal goes away (end of input,
+// EIO, SIGHUP) while it waits for a key. Without a handler the node ends
+// with exit code 0.
+void set_hangup_handler(void (*fn)());
+
 // Called by console_open (capture false) and console_open_capture (true):
 // forgets keys and half sequences of an earlier session and, for a terminal,
 // catches SIGHUP so that a key wait ends through the hang-up path.
-void keys_open(bool capture, bool utf8);
+// before_wait runs before every key wait and key test.
+void keys_open(bool capture, bool utf8, void (*before_wait)());

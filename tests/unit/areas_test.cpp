@@ -13,6 +13,7 @@
 #include "msgbase/areas.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/output.h"
 #include "users/users.h"
 #include "tests/unit/temp_dir.h"

@@ -14,6 +14,7 @@
 #include "core/recfile.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "tests/unit/temp_dir.h"
