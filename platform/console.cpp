@@ -131,6 +131,24 @@ void line_feed()
     }
 }
 
+// A CP437 terminal takes the node's bytes themselves, and the glyphs of most
+// control bytes (hearts, arrows, triangles) are part of its art. These bytes,
+// though, a terminal may act on, so they go out as a space: NUL; ENQ, which
+// makes a VT-family terminal send its answerback, as if the caller typed it;
+// BEL to SI, which move the cursor, clear or switch the character set; DC1
+// and DC3, which a VT100 takes as XON and XOFF for its keyboard; CAN and SUB,
+// which cut a sequence short; ESC; DEL; and 0x9B, the 8-bit CSI.
+bool cp437_terminal_acts_on(std::uint8_t c)
+{
+    switch (c) {
+    case 0: case 5: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+    case 14: case 15: case 17: case 19: case 24: case 26: case 27: case 127: case 0x9B:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void put_glyph(std::uint8_t c)
 {
     Cell& cell = S.cells[S.row - 1][S.col - 1];
@@ -139,15 +157,17 @@ void put_glyph(std::uint8_t c)
     sync_cursor();
     sync_attr(CONATTR);
     if (S.utf8) {
+        // Every byte goes out as the glyph the model shows, never as a
+        // control: NUL is a blank cell on the PC (a raw NUL would leave the
+        // terminal's cursor behind the model's).
         if (c >= 32 && c < 127)
             S.out += static_cast<char>(c);
+        else if (c == 0)
+            S.out += ' ';
         else
             append_utf8(S.out, cp437_to_unicode(c));
     } else {
-        // A CP437 terminal takes the byte itself, but the control bytes that
-        // would move its cursor or change its state are shown as a space.
-        bool unsafe = c == 0 || (c >= 7 && c <= 15) || c == 24 || c == 26 || c == 27 || c == 127 || c == 0x9b;
-        S.out += unsafe ? ' ' : static_cast<char>(c);
+        S.out += cp437_terminal_acts_on(c) ? ' ' : static_cast<char>(c);
     }
     if (S.col < CON_COLS) {
         ++S.col;
