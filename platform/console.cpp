@@ -59,12 +59,18 @@ void sync_attr(std::uint8_t a)
 {
     if (S.tattr == a)
         return;
+    // A bright foreground is bold on a CP437 terminal, as on the PC-era
+    // terminals that brighten bold text. A UTF-8 terminal is a current one,
+    // and many of those draw bold in the normal colour (dark grey comes out
+    // black): it gets the bright colours 90-97, which all of them know.
+    bool bright = (a & 0x08) != 0;
+    bool bright_colours = bright && S.utf8;
     std::string seq = "\x1b[0";
-    if (a & 0x08)
+    if (bright && !bright_colours)
         seq += ";1";
     if (a & 0x80)
         seq += ";5";
-    seq += ";3";
+    seq += bright_colours ? ";9" : ";3";
     seq += static_cast<char>('0' + ansi_digit[a & 7]);
     seq += ";4";
     seq += static_cast<char>('0' + ansi_digit[(a >> 4) & 7]);

@@ -1,6 +1,6 @@
-// What the console sends a real terminal for bytes that terminals treat
-// differently: control bytes drawn as glyphs, on a UTF-8 and on a CP437
-// terminal.
+// What the console sends a real terminal for bytes and colours that
+// terminals treat differently: control bytes drawn as glyphs, and bright
+// colours, on a UTF-8 and on a CP437 terminal.
 #include <fstream>
 #include <string>
 
@@ -71,6 +71,33 @@ TEST_P(ConsoleBytes, ControlBytesKeepTheTerminalInStep)
     EXPECT_EQ(t.row_text(2), "next") << t.describe();
     EXPECT_EQ(t.output().find('\0'), std::string::npos);
     EXPECT_EQ(t.output().find('\x05'), std::string::npos);
+}
+
+// Bright colours come out bright on both: the CP437 terminal gets the bold
+// form, the UTF-8 terminal the colours 90-97 without bold (on many current
+// terminals bold is not brighter, and dark grey would be black).
+TEST_P(ConsoleBytes, BrightColoursPerCharset)
+{
+    const std::string data = "\x1b[1;30mgrey\x1b[0;1;37mwhite\x1b[0;1;31;44mred\x1b[0mplain";
+    TermOptions opts;
+    opts.charset = GetParam();
+    Terminal t(program_path("corvcfg"), {"-d", board().dir(), "show", write_screen(board(), "bright.ans", data)},
+               board().dir(), opts);
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(t.wait_for_exit(), 0) << t.describe();
+    ASSERT_EQ(t.row_text(1), "greywhiteredplain") << t.describe();
+    EXPECT_EQ(t.fg(1, 1), 8);
+    EXPECT_EQ(t.fg(5, 1), 15);
+    EXPECT_EQ(t.fg(10, 1), 12);
+    EXPECT_EQ(t.bg(10, 1), 1);
+    EXPECT_EQ(t.fg(13, 1), 7);
+    if (GetParam() == Charset::Utf8) {
+        EXPECT_NE(t.output().find("\x1b[0;90;40mgrey"), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find("\x1b[0;91;44mred"), std::string::npos) << t.output();
+    } else {
+        EXPECT_NE(t.output().find("\x1b[0;1;30;40mgrey"), std::string::npos) << t.output();
+        EXPECT_NE(t.output().find("\x1b[0;1;31;44mred"), std::string::npos) << t.output();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Charsets, ConsoleBytes, ::testing::Values(Charset::Utf8, Charset::Cp437),

@@ -1,5 +1,5 @@
 // What the caller's terminal receives from the console: the bytes each glyph
-// goes out as, in both character sets.
+// and colour goes out as, in both character sets.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,4 +112,35 @@ TEST(ConsoleGlyphs, Cp437TerminalGetsASpaceForBytesItMightActOn)
         EXPECT_EQ(con_char_at(1, 1), c.byte) << c.what << ": the model keeps the byte";
         EXPECT_EQ(CONCOL(), 2) << c.what;
     }
+}
+
+// Bright foregrounds: bold on a CP437 terminal, the colours 90-97 (bold off)
+// on a UTF-8 one, where many terminals no longer brighten bold.
+TEST(ConsoleColours, BrightForegroundPerCharset)
+{
+    struct Case {
+        bool utf8;
+        std::uint8_t attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {true, 0x08, "\x1b[0;90;40m"},     // dark grey
+        {true, 0x0F, "\x1b[0;97;40m"},     // white
+        {true, 0x1C, "\x1b[0;91;44m"},     // light red on blue
+        {true, 0x8E, "\x1b[0;5;93;40m"},   // blinking yellow
+        {true, 0x07, "\x1b[0;37;40m"},     // light grey stays as it was
+        {true, 0x70, "\x1b[0;30;47m"},
+        {false, 0x08, "\x1b[0;1;30;40m"},
+        {false, 0x8E, "\x1b[0;1;5;33;40m"},
+        {false, 0x07, "\x1b[0;37;40m"},
+    };
+    for (const Case& c : cases) {
+        console_open_capture(c.utf8);
+        CONATTR = c.attr;
+        con_putc('x');
+        std::string drawn = console_take_captured();
+        EXPECT_NE(drawn.find(std::string(c.sgr) + "x"), std::string::npos)
+            << (c.utf8 ? "utf8 " : "cp437 ") << int(c.attr) << ": " << drawn.substr(1);
+    }
+    CONATTR = 7;
 }
