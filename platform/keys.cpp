@@ -107,6 +107,10 @@ void KeyDecoder::special(std::uint8_t scan)
 
 void KeyDecoder::put(std::uint8_t b)
 {
+    if (state_ == State::Str || state_ == State::StrEsc) {
+        string_byte(b);
+        return;
+    }
     // Inside a sequence, Esc starts a new one, and a control or 8-bit byte
     // ends the broken one and counts as typed on its own.
     if (state_ != State::Ground && state_ != State::Utf8 && state_ != State::Esc) {
@@ -130,6 +134,11 @@ void KeyDecoder::put(std::uint8_t b)
             state_ = State::Csi;
         } else if (b == 'O') {
             state_ = State::Ss3;
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+            // OSC, DCS, APC, PM, SOS: a control string, which only a
+            // terminal answering a query sends.
+            state_ = State::Str;
+            str_len_ = 0;
         } else if (b == 27) {
             key(27);  // Esc pressed twice: the first stands alone
         } else if (b >= 0x20 && b <= 0x2F) {
@@ -195,7 +204,38 @@ void KeyDecoder::put(std::uint8_t b)
             utf8_done();
         }
         return;
+
+    case State::Str:
+    case State::StrEsc: string_byte(b); return;  // taken above
     }
+}
+
+void KeyDecoder::string_byte(std::uint8_t b)
+{
+    if (state_ == State::StrEsc) {
+        if (b == '\\') {
+            state_ = State::Ground;  // ESC \ (ST): the string is complete
+            return;
+        }
+        if (b == 27)
+            return;  // still the string's end, however many Escs
+        // An Esc that is not the terminator ends the string and begins a
+        // sequence of its own.
+        state_ = State::Esc;
+        put(b);
+        return;
+    }
+    switch (b) {
+    case 7:     // BEL ends an OSC string (xterm's form); taken for all kinds
+    case 0x18:  // CAN and SUB cancel a string
+    case 0x1A: state_ = State::Ground; return;
+    case 27: state_ = State::StrEsc; return;
+    default: break;
+    }
+    // Everything else, control and 8-bit bytes included, belongs to the
+    // string. One that runs too long is given up: what follows is typed.
+    if (++str_len_ >= max_string)
+        state_ = State::Ground;
 }
 
 void KeyDecoder::ground(std::uint8_t b)

@@ -20,6 +20,12 @@ public:
     static constexpr int esc_wait_ms = 50;
     // Longest escape sequence kept; longer ones are skipped to their end.
     static constexpr std::size_t max_sequence = 32;
+    // Control strings (OSC, DCS, APC, PM, SOS) are terminal replies, never
+    // keys: they are swallowed whole up to their terminator (BEL or ESC \).
+    // One that does not end is given up when nothing more arrives within the
+    // Esc wait, or after this many bytes, whichever comes first; what follows
+    // is typed text again. Replies are a few dozen bytes.
+    static constexpr std::size_t max_string = 4096;
 
     explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
 
@@ -42,7 +48,7 @@ public:
     std::int64_t deadline() const { return last_ms_ + esc_wait_ms; }
 
 private:
-    enum class State { Ground, Esc, EscInter, Csi, CsiSkip, LinuxFn, Ss3, Utf8 };
+    enum class State { Ground, Esc, EscInter, Csi, CsiSkip, LinuxFn, Ss3, Utf8, Str, StrEsc };
 
     void put(std::uint8_t b);
     void ground(std::uint8_t b);
@@ -51,6 +57,7 @@ private:
     void csi_final(std::uint8_t final);
     void ss3_final(std::uint8_t final);
     void utf8_done();
+    void string_byte(std::uint8_t b);
 
     bool utf8_;
     State state_ = State::Ground;
@@ -58,6 +65,7 @@ private:
     char32_t cp_ = 0;  // UTF-8 character being put together
     int need_ = 0;     // continuation bytes still to come
     int len_ = 0;      // its full length
+    std::size_t str_len_ = 0;  // bytes of a control string swallowed so far
     bool after_cr_ = false;
     std::int64_t last_ms_ = 0;
     std::string keys_;  // decoded, in PC form
