@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -209,10 +210,32 @@ void on_fatal_signal(int sig)
     std::raise(sig);
 }
 
+// Standard input, output and error found closed get /dev/null: otherwise the
+// next file the node opens takes the number and is read as keys or written
+// over as the screen. True when input or output, the caller's terminal, was
+// not there.
+bool fill_closed_standard_fds()
+{
+    bool terminal_missing = false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd != STDERR_FILENO)
+            terminal_missing = true;
+        int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+    return terminal_missing;
+}
+
 }  // namespace
 
 void console_open()
 {
+    bool terminal_missing = fill_closed_standard_fds();
     S = ConsoleState{};
     S.backend = Backend::Terminal;
     S.utf8 = terminal_wants_utf8();
@@ -242,7 +265,7 @@ void console_open()
     }
     std::atexit([] { console_close(); });
     // SIGHUP is not fatal: the key wait notices it and ends the session.
-    keys_open(false, S.utf8, console_flush);
+    keys_open(false, S.utf8, console_flush, terminal_missing);
     for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
         std::signal(sig, on_fatal_signal);
 }

@@ -22,6 +22,9 @@ extern std::uint8_t CONATTR;
 
 // Starts the console on the process's terminal (stdin/stdout). A terminal is
 // put in raw mode; when stdout is not a terminal the console still works.
+// Standard input, output or error found closed get /dev/null, so that no file
+// the node opens later takes their place; with input or output closed there
+// is no caller, and the first key wait ends the call as a hang-up does.
 void console_open();
 // Starts the console writing into memory instead of a terminal: for tests.
 // Bytes drawn are collected (console_captured) and keys come from

@@ -350,7 +350,7 @@ bool capture_keys = false;
 void (*before_wait)() = nullptr;
 std::string pushed;  // capture backend: keys not yet read
 std::size_t pushed_pos = 0;
-bool input_gone = false;  // end of file or an error on stdin
+bool input_gone = false;  // end of file or an error on stdin, or no stdin
 volatile std::sig_atomic_t sighup_seen = 0;
 void (*hangup_handler)() = nullptr;
 
@@ -427,14 +427,14 @@ bool read_input(int timeout_ms)
 
 }  // namespace
 
-void keys_open(bool capture, bool utf8, void (*flush)())
+void keys_open(bool capture, bool utf8, void (*flush)(), bool terminal_missing)
 {
     decoder = KeyDecoder(utf8);
     capture_keys = capture;
     before_wait = flush;
     pushed.clear();
     pushed_pos = 0;
-    input_gone = false;
+    input_gone = terminal_missing;
     sighup_seen = 0;
     if (!capture) {
         struct sigaction sa {};

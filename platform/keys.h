@@ -90,4 +90,6 @@ void set_hangup_handler(void (*fn)());
 // forgets keys and half sequences of an earlier session and, for a terminal,
 // catches SIGHUP so that a key wait ends through the hang-up path.
 // before_wait runs before every key wait and key test.
-void keys_open(bool capture, bool utf8, void (*before_wait)());
+// terminal_missing: there is no terminal to read (standard input or output
+// was closed when the node started), so the first key wait hangs up.
+void keys_open(bool capture, bool utf8, void (*before_wait)(), bool terminal_missing = false);

@@ -362,3 +362,31 @@ TEST(KeysTerminal, HangUpCallsTheHandlerOnceThenEnds)
             close(caller);
     }
 }
+
+// Started with standard input or output closed, there is no caller: the
+// first key wait ends the call, and a file opened meanwhile never takes the
+// place of the missing terminal.
+TEST(KeysTerminal, NoTerminalAtStartHangsUpAtTheFirstWait)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int missing : {0, 1}) {
+        SCOPED_TRACE(missing);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        Child c = start_child(p[0], p[1], [missing] {
+            close(missing);
+            console_open();
+            // The next file opened gets a number of its own, never 0 or 1.
+            int fd = open("/dev/zero", O_RDONLY);
+            log_text(fd > 2 ? "fresh " : "reused ");
+            set_hangup_handler([] { log_text("handler "); });
+            log_text("ready ");
+            report_keys();
+        });
+        close(p[0]);
+        std::string log;
+        EXPECT_EQ(finish_child(c, log), 0);
+        EXPECT_EQ(log, "fresh ready handler ");
+        close(p[1]);
+    }
+}
