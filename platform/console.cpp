@@ -203,11 +203,93 @@ void write_out(const char* p, std::size_t n)
     }
 }
 
-void on_fatal_signal(int sig)
+// What a signal handler needs to give the terminal back, kept where it can
+// read it safely: the mode to restore and the bytes that reset rendition and
+// scroll region.
+termios fatal_mode{};
+volatile std::sig_atomic_t fatal_restore_mode = 0;
+char fatal_reset[32];
+volatile std::sig_atomic_t fatal_reset_len = 0;
+struct sigaction fatal_previous[NSIG];
+
+// Every signal whose default action ends the process, bar the ones that end a
+// call through the hang-up path (platform/keys.cpp) and the two no process
+// can catch.
+bool ends_process(int sig)
 {
-    console_close();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    switch (sig) {
+    case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT: case SIGBUS: case SIGFPE: case SIGSEGV:
+    case SIGUSR1: case SIGUSR2: case SIGPIPE: case SIGALRM: case SIGSTKFLT: case SIGXCPU: case SIGXFSZ:
+    case SIGVTALRM: case SIGPROF: case SIGIO: case SIGPWR: case SIGSYS:
+        return true;
+    default:
+        return sig >= SIGRTMIN && sig <= SIGRTMAX;
+    }
+}
+
+bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
+// Only async-signal-safe calls: the buffered output and the model are left
+// as they are (the process is going), the terminal gets its mode back.
+void on_fatal_signal(int sig, siginfo_t* info, void*)
+{
+    int saved_errno = errno;
+    if (fatal_reset_len > 0) {
+        ssize_t r = ::write(STDOUT_FILENO, fatal_reset, static_cast<std::size_t>(fatal_reset_len));
+        (void)r;
+    }
+    if (fatal_restore_mode)
+        tcsetattr(STDIN_FILENO, TCSANOW, &fatal_mode);
+    // The signal goes on to whatever took it before us (the default: the
+    // process ends). A fault happens again as soon as we return; any other
+    // signal is sent again and arrives when we return.
+    sigaction(sig, &fatal_previous[sig], nullptr);
+    if (!(is_fault(sig) && info != nullptr && info->si_code > 0))
+        raise(sig);
+    errno = saved_errno;
+}
+
+void catch_fatal_signals()
+{
+    struct sigaction sa {};
+    sa.sa_sigaction = on_fatal_signal;
+    sa.sa_flags = SA_SIGINFO;
+    sigfillset(&sa.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!ends_process(sig))
+            continue;
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0)
+            continue;
+        // A signal the node was started with ignored stays ignored; our own
+        // handler from an earlier open is not chained to itself.
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            continue;
+        if ((old.sa_flags & SA_SIGINFO) && old.sa_sigaction == on_fatal_signal)
+            continue;
+        fatal_previous[sig] = old;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void arm_fatal_restore()
+{
+    std::string reset = "\x1b[0m";
+    if (S.term_rows > CON_ROWS)
+        reset += "\x1b[r\x1b[" + std::to_string(CON_ROWS) + ";1H";
+    fatal_reset_len = 0;
+    if (S.tty_out && reset.size() <= sizeof fatal_reset) {
+        std::memcpy(fatal_reset, reset.data(), reset.size());
+        fatal_reset_len = static_cast<std::sig_atomic_t>(reset.size());
+    }
+    fatal_mode = S.saved;
+    fatal_restore_mode = S.raw ? 1 : 0;
+}
+
+void disarm_fatal_restore()
+{
+    fatal_restore_mode = 0;
+    fatal_reset_len = 0;
 }
 
 // Standard input, output and error found closed get /dev/null: otherwise the
@@ -264,10 +346,12 @@ void console_open()
             emit("\x1b[1;" + std::to_string(CON_ROWS) + "r");
     }
     std::atexit([] { console_close(); });
-    // SIGHUP is not fatal: the key wait notices it and ends the session.
+    // SIGHUP, SIGTERM and SIGINT end the call through the key wait's hang-up
+    // path; every other signal that ends the process gives the terminal back
+    // first.
     keys_open(false, S.utf8, console_flush, terminal_missing);
-    for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-        std::signal(sig, on_fatal_signal);
+    arm_fatal_restore();
+    catch_fatal_signals();
 }
 
 void console_open_capture(bool utf8)
@@ -301,6 +385,7 @@ void console_close()
         if (S.term_rows > CON_ROWS)
             emit("\x1b[r\x1b[" + std::to_string(CON_ROWS) + ";1H");
         console_flush();
+        disarm_fatal_restore();
         if (S.raw)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &S.saved);
         S.raw = false;

@@ -25,6 +25,8 @@ extern std::uint8_t CONATTR;
 // Standard input, output or error found closed get /dev/null, so that no file
 // the node opens later takes their place; with input or output closed there
 // is no caller, and the first key wait ends the call as a hang-up does.
+// Every signal that would end the process restores the terminal first (see
+// platform/keys.h for the ones that end a call like a hang-up).
 void console_open();
 // Starts the console writing into memory instead of a terminal: for tests.
 // Bytes drawn are collected (console_captured) and keys come from

@@ -345,16 +345,21 @@ void KeyDecoder::ss3_final(std::uint8_t final)
 
 namespace {
 
+// The signals that end a call the way a hang-up does: the line dropped
+// (SIGHUP), or the node told to stop (SIGTERM from the system, SIGINT from
+// whoever started it).
+constexpr int end_signals[] = {SIGHUP, SIGTERM, SIGINT};
+
 KeyDecoder decoder;
 bool capture_keys = false;
 void (*before_wait)() = nullptr;
 std::string pushed;  // capture backend: keys not yet read
 std::size_t pushed_pos = 0;
 bool input_gone = false;  // end of file or an error on stdin, or no stdin
-volatile std::sig_atomic_t sighup_seen = 0;
+volatile std::sig_atomic_t end_signal_seen = 0;
 void (*hangup_handler)() = nullptr;
 
-void on_sighup(int) { sighup_seen = 1; }
+void on_end_signal(int) { end_signal_seen = 1; }
 
 std::int64_t now_ms()
 {
@@ -363,7 +368,7 @@ std::int64_t now_ms()
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool hung_up() { return input_gone || sighup_seen != 0; }
+bool hung_up() { return input_gone || end_signal_seen != 0; }
 
 void flush_output()
 {
@@ -390,15 +395,16 @@ void flush_output()
 bool read_input(int timeout_ms)
 {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    // SIGHUP is let in only during the wait itself, so that one arriving just
-    // before it cannot leave us waiting.
-    sigset_t hup, old;
-    sigemptyset(&hup);
-    sigaddset(&hup, SIGHUP);
-    sigprocmask(SIG_BLOCK, &hup, &old);
+    // The ending signals are let in only during the wait itself, so that one
+    // arriving just before it cannot leave us waiting.
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    for (int sig : end_signals)
+        sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &old);
     int r = -1;
     int err = EINTR;
-    if (!sighup_seen) {
+    if (!end_signal_seen) {
         timespec ts{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
         r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
         err = errno;
@@ -435,13 +441,14 @@ void keys_open(bool capture, bool utf8, void (*flush)(), bool terminal_missing)
     pushed.clear();
     pushed_pos = 0;
     input_gone = terminal_missing;
-    sighup_seen = 0;
+    end_signal_seen = 0;
     if (!capture) {
         struct sigaction sa {};
-        sa.sa_handler = on_sighup;
+        sa.sa_handler = on_end_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        sigaction(SIGHUP, &sa, nullptr);
+        for (int sig : end_signals)
+            sigaction(sig, &sa, nullptr);
     }
 }
 

@@ -81,15 +81,19 @@ std::uint8_t CONREADKEY();
 // Capture backend: keys (in the PC form above) for CONREADKEY to return.
 void console_push_keys(std::string_view keys);
 
-// What the node does when the caller's terminal goes away (end of input,
-// EIO, SIGHUP) while it waits for a key. Without a handler the node ends
-// with exit code 0.
+// The end of a call. When the caller's terminal goes away (end of input, EIO,
+// SIGHUP) or the node is told to stop (SIGTERM, SIGINT), the next key wait
+// calls this handler, once, and then ends the process with exit code 0.
+// The signals themselves only set a flag: the handler runs at that key wait,
+// never inside a signal handler. A wait in progress is interrupted; a node
+// busy elsewhere meets the flag at its next wait. Without a handler the node
+// ends with exit code 0.
 void set_hangup_handler(void (*fn)());
 
 // Called by console_open (capture false) and console_open_capture (true):
-// forgets keys and half sequences of an earlier session and, for a terminal,
-// catches SIGHUP so that a key wait ends through the hang-up path.
-// before_wait runs before every key wait and key test.
+// forgets keys and half sequences of an earlier session; for a terminal,
+// catches SIGHUP, SIGTERM and SIGINT so that a key wait ends through the
+// hang-up path. before_wait runs before every key wait and key test.
 // terminal_missing: there is no terminal to read (standard input or output
 // was closed when the node started), so the first key wait hangs up.
 void keys_open(bool capture, bool utf8, void (*before_wait)(), bool terminal_missing = false);

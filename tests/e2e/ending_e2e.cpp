@@ -1,20 +1,85 @@
-// How a call ends when nobody logs off: the node started without a terminal
-// at all.
+// How a call ends when nobody logs off: the node told to stop by a signal,
+// killed by one, or started without a terminal at all.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/records.h"
 #include "tests/e2e/caller.h"
 #include "tests/e2e/harness.h"
 
 using namespace e2e;
 
+namespace {
+
+std::vector<std::string> online(const Board& b)
+{
+    std::vector<std::string> who;
+    for (const NODEREC& r : read_records<NODEREC>(b.file("online.dat")))
+        who.push_back(r.WHO.str());
+    return who;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+}  // namespace
+
 using EndingTest = BoardTest;
+
+// SIGTERM, SIGINT and SIGHUP end the call as a dropped line does: the caller
+// leaves the node table, the node halts through its halt path (logged) with
+// exit code 0, and the terminal gets its own mode back.
+TEST_F(EndingTest, StopSignalsEndTheCallLikeAHangUp)
+{
+    struct Case {
+        int sig;
+        bool logged_in;
+    };
+    const Case cases[] = {{SIGTERM, true}, {SIGINT, false}, {SIGHUP, false}};
+    std::size_t halts = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.sig));
+        Caller caller(start_node({}));
+        ASSERT_TRUE(caller.wait_for_count(start_prompt, 1)) << caller.term().describe();
+        if (c.logged_in) {
+            // The board's SysOp, user 1, logs in.
+            ASSERT_TRUE(caller.answer("L\r", "Handle or user number:") && caller.answer("1\r", "Password:") &&
+                        caller.answer("Quill\r", main_prompt))
+                << caller.term().describe();
+            ASSERT_TRUE(has(online(board()), "SysOp"));
+        }
+        caller.term().send_signal(c.sig);
+        EXPECT_EQ(caller.term().wait_for_exit(), 0) << caller.term().describe();
+        EXPECT_EQ(count_of(node_logs(board()), "Run:Halted(0)"), ++halts) << node_logs(board());
+        EXPECT_FALSE(has(online(board()), "SysOp"));
+        EXPECT_EQ(caller.term().terminal_mode_changes(), "");
+        EXPECT_TRUE(caller.term().pen_is_default());
+    }
+}
+
+// Every other signal that ends the process still gives the terminal back
+// before it dies.
+TEST_F(EndingTest, OtherSignalsRestoreTheTerminalBeforeTheNodeDies)
+{
+    for (int sig : {SIGALRM, SIGUSR1, SIGUSR2, SIGQUIT, SIGPIPE, SIGABRT}) {
+        SCOPED_TRACE(strsignal(sig));
+        Caller caller(start_node({}));
+        ASSERT_TRUE(caller.wait_for_count(start_prompt, 1)) << caller.term().describe();
+        ASSERT_NE(caller.term().terminal_mode_changes(), "") << "the node's raw mode";
+        caller.term().send_signal(sig);
+        EXPECT_EQ(caller.term().wait_for_exit(), 128 + sig) << caller.term().describe();
+        EXPECT_EQ(caller.term().terminal_mode_changes(), "");
+        EXPECT_TRUE(caller.term().pen_is_default());
+    }
+}
 
 namespace {
 

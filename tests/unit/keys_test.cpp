@@ -311,8 +311,10 @@ TEST(KeysTerminal, PipeInputIsDecodedAndItsEndHangsUp)
 TEST(KeysTerminal, HangUpCallsTheHandlerOnceThenEnds)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    enum class Cause { EmptyQueue, EndOfInput, Sighup, PtyClosed };
-    for (Cause cause : {Cause::EmptyQueue, Cause::EndOfInput, Cause::Sighup, Cause::PtyClosed}) {
+    // The line dropped, or the node told to stop: the same end.
+    enum class Cause { EmptyQueue, EndOfInput, Sighup, PtyClosed, Sigterm, Sigint };
+    for (Cause cause :
+         {Cause::EmptyQueue, Cause::EndOfInput, Cause::Sighup, Cause::PtyClosed, Cause::Sigterm, Cause::Sigint}) {
         SCOPED_TRACE(static_cast<int>(cause));
         int caller = -1, child_in = -1;
         if (cause == Cause::PtyClosed) {
@@ -352,13 +354,14 @@ TEST(KeysTerminal, HangUpCallsTheHandlerOnceThenEnds)
         if (!capture)
             send(caller, "a");
         ASSERT_TRUE(read_until(c.log, log, "97 "));
-        if (cause == Cause::Sighup)
-            kill(c.pid, SIGHUP);
+        int sig = cause == Cause::Sighup ? SIGHUP : cause == Cause::Sigterm ? SIGTERM : cause == Cause::Sigint ? SIGINT : 0;
+        if (sig != 0)
+            kill(c.pid, sig);
         else
             close(caller);
         EXPECT_EQ(finish_child(c, log), 0);
         EXPECT_EQ(log, "ready 97 handler ");
-        if (cause == Cause::Sighup)
+        if (sig != 0)
             close(caller);
     }
 }
