@@ -13,6 +13,7 @@
 #include "multinode/commands.h"
 #include "multinode/nodes.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/commands.h"
 #include "term/input.h"
 #include "term/output.h"

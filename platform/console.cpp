@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -59,12 +60,18 @@ void sync_attr(std::uint8_t a)
 {
     if (S.tattr == a)
         return;
+    // A bright foreground is bold on a CP437 terminal, as on the PC-era
+    // terminals that brighten bold text. A UTF-8 terminal is a current one,
+    // and many of those draw bold in the normal colour (dark grey comes out
+    // black): it gets the bright colours 90-97, which all of them know.
+    bool bright = (a & 0x08) != 0;
+    bool bright_colours = bright && S.utf8;
     std::string seq = "\x1b[0";
-    if (a & 0x08)
+    if (bright && !bright_colours)
         seq += ";1";
     if (a & 0x80)
         seq += ";5";
-    seq += ";3";
+    seq += bright_colours ? ";9" : ";3";
     seq += static_cast<char>('0' + ansi_digit[a & 7]);
     seq += ";4";
     seq += static_cast<char>('0' + ansi_digit[(a >> 4) & 7]);
@@ -131,6 +138,24 @@ void line_feed()
     }
 }
 
+// A CP437 terminal takes the node's bytes themselves, and the glyphs of most
+// control bytes (hearts, arrows, triangles) are part of its art. These bytes,
+// though, a terminal may act on, so they go out as a space: NUL; ENQ, which
+// makes a VT-family terminal send its answerback, as if the caller typed it;
+// BEL to SI, which move the cursor, clear or switch the character set; DC1
+// and DC3, which a VT100 takes as XON and XOFF for its keyboard; CAN and SUB,
+// which cut a sequence short; ESC; DEL; and 0x9B, the 8-bit CSI.
+bool cp437_terminal_acts_on(std::uint8_t c)
+{
+    switch (c) {
+    case 0: case 5: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
+    case 14: case 15: case 17: case 19: case 24: case 26: case 27: case 127: case 0x9B:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void put_glyph(std::uint8_t c)
 {
     Cell& cell = S.cells[S.row - 1][S.col - 1];
@@ -139,15 +164,17 @@ void put_glyph(std::uint8_t c)
     sync_cursor();
     sync_attr(CONATTR);
     if (S.utf8) {
+        // Every byte goes out as the glyph the model shows, never as a
+        // control: NUL is a blank cell on the PC (a raw NUL would leave the
+        // terminal's cursor behind the model's).
         if (c >= 32 && c < 127)
             S.out += static_cast<char>(c);
+        else if (c == 0)
+            S.out += ' ';
         else
             append_utf8(S.out, cp437_to_unicode(c));
     } else {
-        // A CP437 terminal takes the byte itself, but the control bytes that
-        // would move its cursor or change its state are shown as a space.
-        bool unsafe = c == 0 || (c >= 7 && c <= 15) || c == 24 || c == 26 || c == 27 || c == 127 || c == 0x9b;
-        S.out += unsafe ? ' ' : static_cast<char>(c);
+        S.out += cp437_terminal_acts_on(c) ? ' ' : static_cast<char>(c);
     }
     if (S.col < CON_COLS) {
         ++S.col;
@@ -176,17 +203,121 @@ void write_out(const char* p, std::size_t n)
     }
 }
 
-void on_fatal_signal(int sig)
+// What a signal handler needs to give the terminal back, kept where it can
+// read it safely: the mode to restore and the bytes that reset rendition and
+// scroll region.
+termios fatal_mode{};
+volatile std::sig_atomic_t fatal_restore_mode = 0;
+char fatal_reset[32];
+volatile std::sig_atomic_t fatal_reset_len = 0;
+struct sigaction fatal_previous[NSIG];
+
+// Every signal whose default action ends the process, bar the ones that end a
+// call through the hang-up path (platform/keys.cpp) and the two no process
+// can catch.
+bool ends_process(int sig)
 {
-    console_close();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    switch (sig) {
+    case SIGQUIT: case SIGILL: case SIGTRAP: case SIGABRT: case SIGBUS: case SIGFPE: case SIGSEGV:
+    case SIGUSR1: case SIGUSR2: case SIGPIPE: case SIGALRM: case SIGSTKFLT: case SIGXCPU: case SIGXFSZ:
+    case SIGVTALRM: case SIGPROF: case SIGIO: case SIGPWR: case SIGSYS:
+        return true;
+    default:
+        return sig >= SIGRTMIN && sig <= SIGRTMAX;
+    }
+}
+
+bool is_fault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
+// Only async-signal-safe calls: the buffered output and the model are left
+// as they are (the process is going), the terminal gets its mode back.
+void on_fatal_signal(int sig, siginfo_t* info, void*)
+{
+    int saved_errno = errno;
+    if (fatal_reset_len > 0) {
+        ssize_t r = ::write(STDOUT_FILENO, fatal_reset, static_cast<std::size_t>(fatal_reset_len));
+        (void)r;
+    }
+    if (fatal_restore_mode)
+        tcsetattr(STDIN_FILENO, TCSANOW, &fatal_mode);
+    // The signal goes on to whatever took it before us (the default: the
+    // process ends). A fault happens again as soon as we return; any other
+    // signal is sent again and arrives when we return.
+    sigaction(sig, &fatal_previous[sig], nullptr);
+    if (!(is_fault(sig) && info != nullptr && info->si_code > 0))
+        raise(sig);
+    errno = saved_errno;
+}
+
+void catch_fatal_signals()
+{
+    struct sigaction sa {};
+    sa.sa_sigaction = on_fatal_signal;
+    sa.sa_flags = SA_SIGINFO;
+    sigfillset(&sa.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!ends_process(sig))
+            continue;
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) != 0)
+            continue;
+        // A signal the node was started with ignored stays ignored; our own
+        // handler from an earlier open is not chained to itself.
+        if (!(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_IGN)
+            continue;
+        if ((old.sa_flags & SA_SIGINFO) && old.sa_sigaction == on_fatal_signal)
+            continue;
+        fatal_previous[sig] = old;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+void arm_fatal_restore()
+{
+    std::string reset = "\x1b[0m";
+    if (S.term_rows > CON_ROWS)
+        reset += "\x1b[r\x1b[" + std::to_string(CON_ROWS) + ";1H";
+    fatal_reset_len = 0;
+    if (S.tty_out && reset.size() <= sizeof fatal_reset) {
+        std::memcpy(fatal_reset, reset.data(), reset.size());
+        fatal_reset_len = static_cast<std::sig_atomic_t>(reset.size());
+    }
+    fatal_mode = S.saved;
+    fatal_restore_mode = S.raw ? 1 : 0;
+}
+
+void disarm_fatal_restore()
+{
+    fatal_restore_mode = 0;
+    fatal_reset_len = 0;
+}
+
+// Standard input, output and error found closed get /dev/null: otherwise the
+// next file the node opens takes the number and is read as keys or written
+// over as the screen. True when input or output, the caller's terminal, was
+// not there.
+bool fill_closed_standard_fds()
+{
+    bool terminal_missing = false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd != STDERR_FILENO)
+            terminal_missing = true;
+        int null_fd = ::open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) {
+            dup2(null_fd, fd);
+            ::close(null_fd);
+        }
+    }
+    return terminal_missing;
 }
 
 }  // namespace
 
 void console_open()
 {
+    bool terminal_missing = fill_closed_standard_fds();
     S = ConsoleState{};
     S.backend = Backend::Terminal;
     S.utf8 = terminal_wants_utf8();
@@ -215,10 +346,12 @@ void console_open()
             emit("\x1b[1;" + std::to_string(CON_ROWS) + "r");
     }
     std::atexit([] { console_close(); });
-    // SIGHUP is not fatal: the key wait notices it and ends the session.
-    keys_open(false, S.utf8);
-    for (int sig : {SIGTERM, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
-        std::signal(sig, on_fatal_signal);
+    // SIGHUP, SIGTERM and SIGINT end the call through the key wait's hang-up
+    // path; every other signal that ends the process gives the terminal back
+    // first.
+    keys_open(false, S.utf8, console_flush, terminal_missing);
+    arm_fatal_restore();
+    catch_fatal_signals();
 }
 
 void console_open_capture(bool utf8)
@@ -227,7 +360,7 @@ void console_open_capture(bool utf8)
     S.backend = Backend::Capture;
     S.utf8 = utf8;
     CONATTR = 7;
-    keys_open(true, utf8);
+    keys_open(true, utf8, console_flush);
 }
 
 void console_flush()
@@ -252,6 +385,7 @@ void console_close()
         if (S.term_rows > CON_ROWS)
             emit("\x1b[r\x1b[" + std::to_string(CON_ROWS) + ";1H");
         console_flush();
+        disarm_fatal_restore();
         if (S.raw)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &S.saved);
         S.raw = false;

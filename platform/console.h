@@ -5,7 +5,8 @@
 // row 24. The terminal is kept in step with the model whatever its real size.
 //
 // Output is buffered and flushed before every key wait, delay, outside
-// program and exit.
+// program and exit. Keys are read by platform/keys.h, which the console opens
+// with the terminal.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,11 @@ extern std::uint8_t CONATTR;
 
 // Starts the console on the process's terminal (stdin/stdout). A terminal is
 // put in raw mode; when stdout is not a terminal the console still works.
+// Standard input, output or error found closed get /dev/null, so that no file
+// the node opens later takes their place; with input or output closed there
+// is no caller, and the first key wait ends the call as a hang-up does.
+// Every signal that would end the process restores the terminal first (see
+// platform/keys.h for the ones that end a call like a hang-up).
 void console_open();
 // Starts the console writing into memory instead of a terminal: for tests.
 // Bytes drawn are collected (console_captured) and keys come from
@@ -69,16 +75,3 @@ std::string con_row_text(int row);  // 80 CP437 bytes
 // Capture backend: what has been drawn since the last take.
 std::string console_take_captured();
 bool console_is_capture();
-
-// Keys (platform/keys.cpp). CONREADKEY flushes the output, waits for a key
-// and returns one byte: special keys come as 0 followed, on the next call, by
-// the PC scan code (H up, P down, K left, M right, G Home, O End, R Insert,
-// S Delete, I PgUp, Q PgDn, 59..68 F1..F10). Enter is 13, Backspace 8.
-bool CONKEYWAITING();
-std::uint8_t CONREADKEY();
-// Capture backend: keys (in the PC form above) for CONREADKEY to return.
-void console_push_keys(std::string_view keys);
-// What the node does when the caller's terminal goes away (end of input,
-// EIO, SIGHUP) while it waits for a key. Without a handler the node ends
-// with exit code 0.
-void set_hangup_handler(void (*fn)());

@@ -1,4 +1,5 @@
 #include "platform/keys.h"
+#include "platform/scancodes.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -10,14 +11,13 @@
 #include <ctime>
 
 #include "platform/charset.h"
-#include "platform/console.h"
 
 namespace {
 
 // PC scan codes of the keys the node knows.
-constexpr std::uint8_t SC_UP = 'H', SC_DOWN = 'P', SC_LEFT = 'K', SC_RIGHT = 'M';
-constexpr std::uint8_t SC_HOME = 'G', SC_END = 'O', SC_INS = 'R', SC_DEL = 'S';
-constexpr std::uint8_t SC_PGUP = 'I', SC_PGDN = 'Q', SC_F1 = 59, SC_F6 = 64;
+constexpr std::uint8_t SC_UP = scan::Up, SC_DOWN = scan::Down, SC_LEFT = scan::Left, SC_RIGHT = scan::Right;
+constexpr std::uint8_t SC_HOME = scan::Home, SC_END = scan::End, SC_INS = scan::Insert, SC_DEL = scan::Delete;
+constexpr std::uint8_t SC_PGUP = scan::PgUp, SC_PGDN = scan::PgDn, SC_F1 = scan::F1, SC_F6 = scan::F6;
 
 // The final byte of a cursor or Home/End key, shared by the CSI and SS3 forms.
 std::uint8_t cursor_scan(std::uint8_t final)
@@ -108,6 +108,10 @@ void KeyDecoder::special(std::uint8_t scan)
 
 void KeyDecoder::put(std::uint8_t b)
 {
+    if (state_ == State::Str || state_ == State::StrEsc) {
+        string_byte(b);
+        return;
+    }
     // Inside a sequence, Esc starts a new one, and a control or 8-bit byte
     // ends the broken one and counts as typed on its own.
     if (state_ != State::Ground && state_ != State::Utf8 && state_ != State::Esc) {
@@ -131,6 +135,11 @@ void KeyDecoder::put(std::uint8_t b)
             state_ = State::Csi;
         } else if (b == 'O') {
             state_ = State::Ss3;
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+            // OSC, DCS, APC, PM, SOS: a control string, which only a
+            // terminal answering a query sends.
+            state_ = State::Str;
+            str_len_ = 0;
         } else if (b == 27) {
             key(27);  // Esc pressed twice: the first stands alone
         } else if (b >= 0x20 && b <= 0x2F) {
@@ -196,7 +205,38 @@ void KeyDecoder::put(std::uint8_t b)
             utf8_done();
         }
         return;
+
+    case State::Str:
+    case State::StrEsc: string_byte(b); return;  // taken above
     }
+}
+
+void KeyDecoder::string_byte(std::uint8_t b)
+{
+    if (state_ == State::StrEsc) {
+        if (b == '\\') {
+            state_ = State::Ground;  // ESC \ (ST): the string is complete
+            return;
+        }
+        if (b == 27)
+            return;  // still the string's end, however many Escs
+        // An Esc that is not the terminator ends the string and begins a
+        // sequence of its own.
+        state_ = State::Esc;
+        put(b);
+        return;
+    }
+    switch (b) {
+    case 7:     // BEL ends an OSC string (xterm's form); taken for all kinds
+    case 0x18:  // CAN and SUB cancel a string
+    case 0x1A: state_ = State::Ground; return;
+    case 27: state_ = State::StrEsc; return;
+    default: break;
+    }
+    // Everything else, control and 8-bit bytes included, belongs to the
+    // string. One that runs too long is given up: what follows is typed.
+    if (++str_len_ >= max_string)
+        state_ = State::Ground;
 }
 
 void KeyDecoder::ground(std::uint8_t b)
@@ -306,15 +346,21 @@ void KeyDecoder::ss3_final(std::uint8_t final)
 
 namespace {
 
+// The signals that end a call the way a hang-up does: the line dropped
+// (SIGHUP), or the node told to stop (SIGTERM from the system, SIGINT from
+// whoever started it).
+constexpr int end_signals[] = {SIGHUP, SIGTERM, SIGINT};
+
 KeyDecoder decoder;
 bool capture_keys = false;
+void (*before_wait)() = nullptr;
 std::string pushed;  // capture backend: keys not yet read
 std::size_t pushed_pos = 0;
-bool input_gone = false;  // end of file or an error on stdin
-volatile std::sig_atomic_t sighup_seen = 0;
+bool input_gone = false;  // end of file or an error on stdin, or no stdin
+volatile std::sig_atomic_t end_signal_seen = 0;
 void (*hangup_handler)() = nullptr;
 
-void on_sighup(int) { sighup_seen = 1; }
+void on_end_signal(int) { end_signal_seen = 1; }
 
 std::int64_t now_ms()
 {
@@ -323,7 +369,13 @@ std::int64_t now_ms()
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-bool hung_up() { return input_gone || sighup_seen != 0; }
+bool hung_up() { return input_gone || end_signal_seen != 0; }
+
+void flush_output()
+{
+    if (before_wait)
+        before_wait();
+}
 
 [[noreturn]] void hang_up()
 {
@@ -334,7 +386,8 @@ bool hung_up() { return input_gone || sighup_seen != 0; }
         in_handler = true;
         hangup_handler();
     }
-    console_close();
+    // The console restores the terminal on the way out (it closes at exit).
+    flush_output();
     std::exit(0);
 }
 
@@ -343,15 +396,16 @@ bool hung_up() { return input_gone || sighup_seen != 0; }
 bool read_input(int timeout_ms)
 {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    // SIGHUP is let in only during the wait itself, so that one arriving just
-    // before it cannot leave us waiting.
-    sigset_t hup, old;
-    sigemptyset(&hup);
-    sigaddset(&hup, SIGHUP);
-    sigprocmask(SIG_BLOCK, &hup, &old);
+    // The ending signals are let in only during the wait itself, so that one
+    // arriving just before it cannot leave us waiting.
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    for (int sig : end_signals)
+        sigaddset(&ending, sig);
+    sigprocmask(SIG_BLOCK, &ending, &old);
     int r = -1;
     int err = EINTR;
-    if (!sighup_seen) {
+    if (!end_signal_seen) {
         timespec ts{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
         r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, &old);
         err = errno;
@@ -380,20 +434,22 @@ bool read_input(int timeout_ms)
 
 }  // namespace
 
-void keys_open(bool capture, bool utf8)
+void keys_open(bool capture, bool utf8, void (*flush)(), bool terminal_missing)
 {
     decoder = KeyDecoder(utf8);
     capture_keys = capture;
+    before_wait = flush;
     pushed.clear();
     pushed_pos = 0;
-    input_gone = false;
-    sighup_seen = 0;
+    input_gone = terminal_missing;
+    end_signal_seen = 0;
     if (!capture) {
         struct sigaction sa {};
-        sa.sa_handler = on_sighup;
+        sa.sa_handler = on_end_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
-        sigaction(SIGHUP, &sa, nullptr);
+        for (int sig : end_signals)
+            sigaction(sig, &sa, nullptr);
     }
 }
 
@@ -410,7 +466,7 @@ void console_push_keys(std::string_view keys)
 
 bool CONKEYWAITING()
 {
-    console_flush();
+    flush_output();
     if (capture_keys)
         return pushed_pos < pushed.size();
     if (decoder.has_key())
@@ -430,7 +486,7 @@ bool CONKEYWAITING()
 
 std::uint8_t CONREADKEY()
 {
-    console_flush();
+    flush_output();
     if (capture_keys) {
         if (pushed_pos < pushed.size())
             return static_cast<std::uint8_t>(pushed[pushed_pos++]);

@@ -3,6 +3,7 @@
 #include "core/gensubs.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/scancodes.h"
 #include "term/output.h"
 #include "term/pipes.h"

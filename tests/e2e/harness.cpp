@@ -391,6 +391,13 @@ void Terminal::hang_up()
     master_ = -1;
 }
 
+void Terminal::send_signal(int sig)
+{
+    pump(0);
+    if (pid_ > 0 && !exited_)
+        kill(pid_, sig);
+}
+
 std::string Terminal::cell_text(int col, int row)
 {
     pump(0);

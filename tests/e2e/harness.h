@@ -110,6 +110,8 @@ public:
     bool running();
     // Hangs up the line, as a caller dropping the connection does.
     void hang_up();
+    // Sends a signal to the program (not to its process group).
+    void send_signal(int sig);
 
     // A row's text in UTF-8, trailing blanks removed.
     std::string row_text(int row);

@@ -14,6 +14,7 @@
 #include "msgbase/commands.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/output.h"
 #include "users/users.h"
 #include "tests/unit/temp_dir.h"

@@ -9,6 +9,7 @@ using namespace std::string_literals;
 #include "core/cnfgrec.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/input.h"
 #include "term/lightbar.h"
 #include "term/output.h"

@@ -100,6 +100,32 @@ TEST(KeysDecode, TerminalSequencesBecomePcKeys)
     }
 }
 
+// Replies a terminal sends to queries (colours, titles, settings, graphics)
+// come as control strings; none of their bytes is a key.
+TEST(KeysDecode, ControlStringsAreSwallowedWhole)
+{
+    const std::size_t cap = KeyDecoder::max_string;
+    const DecodeCase cases[] = {
+        {"OSC ended by BEL", "a\x1b]11;rgb:0000/0000/0000\x07" "b", "ab"},
+        {"OSC ended by ESC \\", "a\x1b]10;rgb:ffff/ffff/ffff\x1b\\b", "ab"},
+        {"DCS (a settings report)", "a\x1bP1$r0;1m\x1b\\b", "ab"},
+        {"APC, PM and SOS", "a\x1b_Gi=1;OK\x1b\\b\x1b^pm\x1b\\c\x1bXsos\x07" "d", "abcd"},
+        {"control and 8-bit bytes inside belong to the string",
+         "\x1b]2;\r\n\x7f\x03\x9b\xc3\xa9\x07x", "x"},
+        {"UTF-8 inside belongs to the string", "\x1b]2;caf\xc3\xa9 \xe2\x94\x80\x1b\\x", "x", true},
+        {"CAN and SUB cancel a string", "a\x1b]2;t\x18" "b\x1bPq\x1a" "c", "abc"},
+        {"an Esc that is not ST ends the string and starts a sequence", "\x1b]2;t\x1b[A\x1bPx\x1b\x1b[B",
+         UP + DOWN},
+        {"a string cut short at the end of input", "a\x1b]11;rgb:00", "a"},
+        {"a string just under the cap", "\x1b]" + std::string(cap - 1, 'x') + "\x07" "b", "b"},
+        {"a string past the cap is given up: the rest is typed", "\x1b]" + std::string(cap, 'x') + "yz", "yz"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decode(c.in, c.utf8, false), c.want) << c.what;
+        EXPECT_EQ(decode(c.in, c.utf8, true), c.want) << c.what << " (one byte per read)";
+    }
+}
+
 TEST(KeysDecode, LoneEscWaitsForTheRestOfASequence)
 {
     constexpr int wait = KeyDecoder::esc_wait_ms;
@@ -131,6 +157,22 @@ TEST(KeysDecode, LoneEscWaitsForTheRestOfASequence)
     EXPECT_FALSE(d.pending());
     d.feed("x", 5000);
     EXPECT_EQ(drain(d), "x");
+
+    // A control string arriving in pieces is one string; one that stops
+    // without its terminator is given up after the wait, and what the caller
+    // types afterwards is keys again.
+    d.feed("\x1b]11;rgb:00", 6000);
+    d.tick(6000 + wait - 1);
+    EXPECT_TRUE(d.pending());
+    d.feed("00/0000/0000\x1b", 6000 + wait - 1);
+    d.feed("\\", 6000 + wait + 10);
+    EXPECT_FALSE(d.pending());
+    EXPECT_FALSE(d.has_key());
+    d.feed("\x1bP1$r0m", 7000);
+    d.tick(7000 + wait);
+    EXPECT_FALSE(d.pending());
+    d.feed("hi\r", 8000);
+    EXPECT_EQ(drain(d), "hi\r");
 }
 
 TEST(KeysCapture, QueueGivesPushedKeysAsTheyAre)
@@ -269,8 +311,10 @@ TEST(KeysTerminal, PipeInputIsDecodedAndItsEndHangsUp)
 TEST(KeysTerminal, HangUpCallsTheHandlerOnceThenEnds)
 {
     std::signal(SIGPIPE, SIG_IGN);
-    enum class Cause { EmptyQueue, EndOfInput, Sighup, PtyClosed };
-    for (Cause cause : {Cause::EmptyQueue, Cause::EndOfInput, Cause::Sighup, Cause::PtyClosed}) {
+    // The line dropped, or the node told to stop: the same end.
+    enum class Cause { EmptyQueue, EndOfInput, Sighup, PtyClosed, Sigterm, Sigint };
+    for (Cause cause :
+         {Cause::EmptyQueue, Cause::EndOfInput, Cause::Sighup, Cause::PtyClosed, Cause::Sigterm, Cause::Sigint}) {
         SCOPED_TRACE(static_cast<int>(cause));
         int caller = -1, child_in = -1;
         if (cause == Cause::PtyClosed) {
@@ -310,13 +354,42 @@ TEST(KeysTerminal, HangUpCallsTheHandlerOnceThenEnds)
         if (!capture)
             send(caller, "a");
         ASSERT_TRUE(read_until(c.log, log, "97 "));
-        if (cause == Cause::Sighup)
-            kill(c.pid, SIGHUP);
+        int sig = cause == Cause::Sighup ? SIGHUP : cause == Cause::Sigterm ? SIGTERM : cause == Cause::Sigint ? SIGINT : 0;
+        if (sig != 0)
+            kill(c.pid, sig);
         else
             close(caller);
         EXPECT_EQ(finish_child(c, log), 0);
         EXPECT_EQ(log, "ready 97 handler ");
-        if (cause == Cause::Sighup)
+        if (sig != 0)
             close(caller);
+    }
+}
+
+// Started with standard input or output closed, there is no caller: the
+// first key wait ends the call, and a file opened meanwhile never takes the
+// place of the missing terminal.
+TEST(KeysTerminal, NoTerminalAtStartHangsUpAtTheFirstWait)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int missing : {0, 1}) {
+        SCOPED_TRACE(missing);
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        Child c = start_child(p[0], p[1], [missing] {
+            close(missing);
+            console_open();
+            // The next file opened gets a number of its own, never 0 or 1.
+            int fd = open("/dev/zero", O_RDONLY);
+            log_text(fd > 2 ? "fresh " : "reused ");
+            set_hangup_handler([] { log_text("handler "); });
+            log_text("ready ");
+            report_keys();
+        });
+        close(p[0]);
+        std::string log;
+        EXPECT_EQ(finish_child(c, log), 0);
+        EXPECT_EQ(log, "fresh ready handler ");
+        close(p[1]);
     }
 }

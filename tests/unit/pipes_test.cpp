@@ -7,6 +7,7 @@
 #include "core/cnfgrec.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/output.h"
 #include "term/pipes.h"
 #include "tests/unit/temp_dir.h"

@@ -15,6 +15,7 @@
 #include "core/stats.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "tests/unit/temp_dir.h"
