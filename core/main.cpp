@@ -63,13 +63,13 @@ void apply_command_line(const CommandLine& cl)
 // The caller's terminal went away while the node waited for a key: what a
 // logoff without the question does. The entry leaves the node table, the
 // user record is saved when someone is logged in, and the node halts.
+// (The exit takes the node's entry out of the table; SAVEUSER saves nothing
+// for a caller who was not logged in, such as one hanging up at the
+// password prompt.)
 void hang_up()
 {
-    if (UREC && !UREC->HANDLE.empty()) {
-        NODEUPDATE(UREC->HANDLE.view(), "", NodeOp::Remove);
-        if (UNUM > 0)
-            SAVEUSER(*UREC);
-    }
+    if (UREC && caller_logged_in())
+        SAVEUSER(*UREC);
     HALTNODE(0);
 }
 
@@ -100,6 +100,8 @@ bool direct_login()
         RESETUSER();
         return false;
     }
+    set_logged_in(CURUFILE.view());
+    NODEUPDATE(UREC->HANDLE.view(), "Logged In", NodeOp::Add);
     USEHOTKEY = (UREC->MENUTYPE == 1);
     return true;
 }
@@ -126,6 +128,7 @@ int main(int argc, char** argv)
     CURMENUFILE = CNF->STARTUPMENU.view();
     PREVMENUFILE = CNF->STARTUPMENU.view();
     OUTTARGET = OutputTarget::Both;
+    claim_node();
 
     if (UNUM == -1) {
         run_session();

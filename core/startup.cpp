@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ CStr<25> RETURNTO;
 namespace {
 
 void (*prepare_users_list)() = nullptr;
+std::vector<void (*)(int)> exit_hooks;
 
 // The start-up trace: the node shows none of these texts.
 void trace(std::string_view) {}
@@ -156,8 +158,21 @@ void HALTNODE(int code)
 
 void runtime_error_exit(int code) { exit_now(code); }
 
+void add_exit_hook(void (*fn)(int))
+{
+    if (std::find(exit_hooks.begin(), exit_hooks.end(), fn) == exit_hooks.end())
+        exit_hooks.push_back(fn);
+}
+
 void exit_now(int code)
 {
+    // A hook that fails ends the node through here again: the hooks run once.
+    static bool leaving = false;
+    if (!leaving) {
+        leaving = true;
+        for (auto* fn : exit_hooks)
+            fn(code);
+    }
     console_close();
     std::exit(code);
 }

@@ -48,6 +48,10 @@ void STARTUP();
 // session records released, local colour 7, exit with the code.
 [[noreturn]] void HALTNODE(int code);
 
+// Work a module must do however the process ends (the node table's entry):
+// called with the exit code, once, by every way out below.
+void add_exit_hook(void (*fn)(int code));
+
 // Ends the node at once with a run-time error number (a failed file operation
 // that its module treats as fatal): no halt path, no log line.
 [[noreturn]] void runtime_error_exit(int code);

@@ -37,10 +37,12 @@ void show_help()
         SHOWFILE(name);
 }
 
+// The entry stays while the caller is asked: one who answers No is still
+// on-line (the menu loop brings his activity up to date again).
 void logoff(const Command& c)
 {
     std::string handle = user_record().HANDLE.str();
-    NODEUPDATE(handle, "Logging off...", NodeOp::Remove);
+    NODEUPDATE(handle, "Logging off...", NodeOp::Update);
     if ((MATCH(c.p1, "ASK") || MATCH(c.p2, "ASK")) && !YESNO(MYSTR->LOGOFFPROMPT.view(), false))
         return;
     NODEUPDATE(handle, "", NodeOp::Remove);

@@ -1,5 +1,8 @@
 #include "multinode/nodes.h"
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -36,12 +39,29 @@
 //
 // The displays read without the lock: a removal's rename is atomic, so a
 // reader sees the table before or after it.
+//
+// Each entry carries the number of the node that wrote it in its FLAG byte
+// (which the record has always had, written as 0 and read by nobody). A node
+// adds, updates and removes only its own entry, so a caller who fails a
+// password, hangs up or is halted on one node never takes another node's
+// entry of the same handle with him. While a node runs it also holds an
+// fcntl lock on "node.N.lck" beside the table: the lock goes with the process
+// however it ends, so another node can tell a live session from an entry
+// that a node killed outright left behind.
 
 namespace {
 
 constexpr const char* TABLE = NODE_TABLE_FILE;
 
 NODEREC NODEBUF;  // the one record buffer of all node-table work
+
+// This process's claim on its node number (see above), and whether it has
+// an entry in the table that the exit must take out again.
+RecFile node_claim;
+bool have_entry = false;
+
+std::uint8_t own_flag() { return NODE; }
+bool is_own(const NODEREC& r) { return static_cast<std::uint8_t>(r.FLAG) == own_flag(); }
 
 // A failed file operation on the table ends the node with its run-time error
 // number; a zero would read as a clean exit, so it never passes through.
@@ -79,6 +99,25 @@ TablePaths table_paths()
     return p;
 }
 
+std::string claim_path(const TablePaths& p, int node)
+{
+    return p.table.substr(0, p.table.rfind('/') + 1) + "node." + std::to_string(node) + ".lck";
+}
+
+// Is node n's process running? Its claim is locked by someone else then. (A
+// process never sees its own locks as conflicting, so this node is never
+// "another live node".)
+bool node_is_live(const TablePaths& p, int n)
+{
+    RecFile f(claim_path(p, n), 1, OpenMode::Read);
+    if (!f.is_open())
+        return false;
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    return fcntl(f.fd(), F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
 // Holds the cross-node lock for one operation; a table that cannot be locked
 // is a failed operation on the table, which ends the node.
 class TableLock {
@@ -98,7 +137,7 @@ mode_t table_mode(const RecFile& f)
     return fstat(f.fd(), &st) == 0 ? st.st_mode : 0644;
 }
 
-void add_entry(const TablePaths& p, std::string_view who, std::string_view activity)
+void append_entry(const TablePaths& p, std::string_view who, std::string_view activity)
 {
     RecordFile<NODEREC> f;
     if (!f.open(p.table, OpenMode::ReadWrite))
@@ -106,7 +145,7 @@ void add_entry(const TablePaths& p, std::string_view who, std::string_view activ
     NODEBUF.WHO = who;
     NODEBUF.ACTION = activity;
     NODEBUF.WHEN = NOW();
-    NODEBUF.FLAG = 0;
+    NODEBUF.FLAG = static_cast<char>(own_flag());
     if (!f.append(NODEBUF))
         fail(f);
 }
@@ -120,17 +159,18 @@ void update_entries(const TablePaths& p, std::string_view who, std::string_view 
     for (long i = 0; i < n; ++i) {
         if (!f.read_at(i, NODEBUF))
             fail(f);
-        if (MATCH(NODEBUF.WHO.view(), who)) {
-            NODEBUF.WHO = who;
-            NODEBUF.ACTION = activity;
-            NODEBUF.WHEN = NOW();
-        }
+        if (!is_own(NODEBUF))
+            continue;
+        NODEBUF.WHO = who;
+        NODEBUF.ACTION = activity;
+        NODEBUF.WHEN = NOW();
         if (!f.write_at(i, NODEBUF))
             fail(f);
     }
 }
 
-void remove_entries(const TablePaths& p, std::string_view who)
+// Every entry of this node goes.
+void remove_entries(const TablePaths& p)
 {
     RecordFile<NODEREC> in;
     if (!in.open(p.table, OpenMode::Read))
@@ -143,7 +183,7 @@ void remove_entries(const TablePaths& p, std::string_view who)
     for (long i = 0; i < n; ++i) {
         if (!in.read_at(i, NODEBUF))
             fail(in);
-        if (!MATCH(NODEBUF.WHO.view(), who) && !out.append(NODEBUF))
+        if (!is_own(NODEBUF) && !out.append(NODEBUF))
             fail(out);
     }
     in.close();
@@ -175,29 +215,85 @@ std::string shown(std::string_view s)
     return r;
 }
 
+// Created empty when missing (through a link this creates the shared file);
+// returns the table's permissions.
+mode_t make_sure_table_exists()
+{
+    RecordFile<NODEREC> f;
+    if (!f.open(TABLE, OpenMode::Update))
+        fail(f);
+    return table_mode(f);
+}
+
+// The exit of the process, whatever its code: this node's entry goes, except
+// when the caller is handed to a door (exit 31): the node that the door's
+// batch file starts again takes the caller back.
+void on_exit(int code)
+{
+    if (have_entry && code != 31)
+        NODEUPDATE("", "", NodeOp::Remove);
+}
+
 }  // namespace
 
-void init_nodes() { std::memset(&NODEBUF, 0, sizeof NODEBUF); }
+void init_nodes()
+{
+    std::memset(&NODEBUF, 0, sizeof NODEBUF);
+    add_exit_hook(on_exit);
+}
+
+void claim_node()
+{
+    mode_t mode = make_sure_table_exists();
+    TablePaths p = table_paths();
+    if (node_claim.open(claim_path(p, NODE), 1, OpenMode::Update)) {
+        copy_mode(node_claim.fd(), mode & 0666);
+        struct flock fl{};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fcntl(node_claim.fd(), F_SETLK, &fl) != 0)
+            WRITELOG("|12Node " + std::to_string(NODE) + " is running twice: check each node's NODENUMBER");
+    }
+    // Whatever this node left in the table when it last ended without
+    // leaving (killed outright, a lost machine) is stale now.
+    TableLock lock(p, mode);
+    remove_entries(p);
+}
+
+bool on_line_elsewhere(std::string_view handle)
+{
+    if (handle.empty())
+        return false;
+    make_sure_table_exists();
+    TablePaths p = table_paths();
+    for (const NODEREC& r : read_table()) {
+        auto n = static_cast<std::uint8_t>(r.FLAG);
+        if (n >= 1 && n <= MAXNODES && n != own_flag() && MATCH(r.WHO.view(), handle) && node_is_live(p, n))
+            return true;
+    }
+    return false;
+}
 
 void NODEUPDATE(std::string_view who, std::string_view activity, NodeOp op)
 {
-    mode_t mode;
-    {
-        // Created empty when missing; through a link this creates the shared file.
-        RecordFile<NODEREC> f;
-        if (!f.open(TABLE, OpenMode::Update))
-            fail(f);
-        mode = table_mode(f);
-    }
+    mode_t mode = make_sure_table_exists();
     if (op != NodeOp::Add && op != NodeOp::Update && op != NodeOp::Remove)
         return;
 
     TablePaths p = table_paths();
     TableLock lock(p, mode);
     switch (op) {
-    case NodeOp::Add: add_entry(p, who, activity); break;
+    case NodeOp::Add:
+        // One entry per node: a new caller's replaces whatever was there.
+        remove_entries(p);
+        append_entry(p, who, activity);
+        have_entry = true;
+        break;
     case NodeOp::Update: update_entries(p, who, activity); break;
-    case NodeOp::Remove: remove_entries(p, who); break;
+    case NodeOp::Remove:
+        remove_entries(p);
+        have_entry = false;
+        break;
     }
 }
 
@@ -210,13 +306,10 @@ void WHO()
                PADTEXT(DATESTR(r.WHEN), 10) + PADTEXT(TIMESTR(r.WHEN), 10) + "\r\n");
 }
 
-// The table knows callers, not nodes: its entries carry no node number and
-// nothing says whether a caller would take a chat. The node lines therefore
-// show the table's entries in order, the first as node 1 and so on up to
-// MAXNODES; an entry means someone is on-line there and can be paged
-// ("Available"), a line without an entry waits for a caller ("Unavailable").
-// Entries past the fifth (left behind by nodes that ended without logoff) are
-// not shown.
+// Each node's line shows its own entry (the node number in FLAG); nothing
+// says whether a caller would take a chat, so an entry means someone is
+// on-line there and can be paged ("Available"), a line without an entry
+// waits for a caller ("Unavailable").
 void WHOIS()
 {
     HEADER("Who's On-Line");
@@ -235,8 +328,10 @@ void WHOIS()
     std::vector<NODEREC> recs = read_table();
     for (int n = 1; n <= MAXNODES; ++n) {
         PADOUT(std::to_string(n), 6);
-        if (static_cast<std::size_t>(n) <= recs.size()) {
-            const NODEREC& r = recs[static_cast<std::size_t>(n - 1)];
+        auto entry = std::find_if(recs.begin(), recs.end(),
+                                  [n](const NODEREC& r) { return static_cast<std::uint8_t>(r.FLAG) == n; });
+        if (entry != recs.end()) {
+            const NODEREC& r = *entry;
             PADOUT(shown(r.WHO.view()), 27);
             PADOUT(shown(r.ACTION.view()), 25);
             OUTLN("Available");

@@ -5,6 +5,7 @@
 #include "core/gensubs.h"
 #include "core/stats.h"
 #include "core/vars.h"
+#include "multinode/nodes.h"
 #include "term/pipes.h"
 #include "users/login.h"
 #include "users/services.h"
@@ -26,6 +27,7 @@ bool users_list_for(const Command& c, std::string& list)
     return true;
 }
 
+// A guest account: no password is asked, the menu decided to let him in.
 void guest(const Command& c)
 {
     OpenUsers list(CURUFILE.view());
@@ -35,6 +37,10 @@ void guest(const Command& c)
     if (n != -1) {
         SEEKUSER(n);
         UNUM = static_cast<std::int16_t>(READUSER(*UREC));
+        if (UNUM > 0) {
+            set_logged_in(CURUFILE.view());
+            NODEUPDATE(UREC->HANDLE.view(), "Logged In", NodeOp::Add);
+        }
     }
 }
 
@@ -78,7 +84,13 @@ constexpr CommandEntry table[] = {
     {"CKRIP", [](const Command&) { PROBERIP(); }},
     {"CHCOR", [](const Command&) { PROBETESSERA(); }},
     {"SCHAT", [](const Command&) { PAGESYSOP(); }},
-    {"CHATR", [](const Command&) { PIPEOUT2LN(SYSSTATS.LASTCHATREASON.view()); }},
+    // The reason a caller typed: his colours, none of the codes that reach
+    // past the text.
+    {"CHATR",
+     [](const Command&) {
+         reload_stats();
+         PIPEOUT2LN(SYSSTATS.LASTCHATREASON.view(), TextFrom::Caller);
+     }},
 };
 static_assert(table_matches(table, users_command_names));
 

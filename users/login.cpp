@@ -1,9 +1,11 @@
 #include "users/login.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/gensubs.h"
 #include "core/recfile.h"
+#include "core/startup.h"
 #include "core/stats.h"
 #include "core/vars.h"
 #include "multinode/nodes.h"
@@ -42,6 +44,10 @@ std::string collect_answer(int ms)
 
 void LOGINUSER(std::string_view listname)
 {
+    // Wrong passwords this call: the third ends it.
+    static int failed_passwords = 0;
+    constexpr int max_failed_passwords = 3;
+
     if (!OPENUSERS(listname))
         return;
     RESETUSER();
@@ -66,28 +72,102 @@ void LOGINUSER(std::string_view listname)
         return;
     }
     std::string handle = UREC->HANDLE.str();
+    // One account, one session: a second login while the account is on-line
+    // on another node would have two nodes saving one record over each other.
+    if (on_line_elsewhere(handle)) {
+        RESETUSER();
+        CLOSEUSERS();
+        PIPEOUTLN("|12" + handle + " is on-line on another node right now.", TextFrom::Caller);
+        WRITELOG("|12" + handle + " tried to log in twice at once");
+        return;
+    }
     NODEUPDATE(handle, "Logging In", NodeOp::Add);
     if (!ASKPASSWORD(UREC->PASSWORD[0].view())) {
         RESETUSER();
         CLOSEUSERS();
+        NODEUPDATE("", "", NodeOp::Remove);
+        // A short wait makes guessing slow; the log names the handle tried,
+        // never what was typed.
+        CONDELAY(2000);
+        if (++failed_passwords >= max_failed_passwords) {
+            WRITELOG("|12" + std::to_string(max_failed_passwords) + " wrong passwords for " + handle +
+                     "; the call ends");
+            HALTNODE(0);
+        }
         return;
     }
     SEEKUSER(UNUM);
     READUSER(*UREC);
+    set_logged_in(listname);
     if (DATEPART(UREC->LASTCALL) != DATEPART(NOW()))
         UREC->TIMELEFT = UREC->TIMELIMIT;
     ++UREC->NUMCALLS;
-    ++SYSSTATS.CALLSTODAY;
-    ++SYSSTATS.TOTALCALLS;
-    if (CNF && MATCH(handle, CNF->SYSOPNAME.view()))
-        SYSSTATS.NEWCALLS = 0;
-    SAVESTATS();
+    const bool sysop = CNF && MATCH(handle, CNF->SYSOPNAME.view());
+    update_stats([sysop](STATUSREC& s) {
+        ++s.CALLSTODAY;
+        ++s.TOTALCALLS;
+        if (sysop)
+            s.NEWCALLS = 0;
+    });
     NODEUPDATE(handle, "Logged In", NodeOp::Update);
     WRITELOG("|15*** " + handle + " Logged in. ***");
     FIXUSERPREFS();
     ADDLASTCALLER(handle);
     CLOSEUSERS();
 }
+
+namespace {
+
+// A line saying what an answer must look like, shown before the question is
+// asked again.
+void ask_again(std::string_view why)
+{
+    PIPEOUTLN("|12" + std::string(why));
+}
+
+bool all_digits(std::string_view s)
+{
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string trimmed(std::string_view s)
+{
+    std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos)
+        return {};
+    std::size_t b = s.find_last_not_of(' ');
+    return std::string(s.substr(a, b - a + 1));
+}
+
+// MM/DD/YY (one-digit month and day too) naming a day that exists.
+bool valid_birth_date(std::string_view s)
+{
+    std::size_t a = s.find('/'), b = a == std::string_view::npos ? a : s.find('/', a + 1);
+    if (b == std::string_view::npos)
+        return false;
+    std::string_view m = s.substr(0, a), d = s.substr(a + 1, b - a - 1), y = s.substr(b + 1);
+    if (!all_digits(m) || !all_digits(d) || !all_digits(y) || m.size() > 2 || d.size() > 2 || y.size() != 2)
+        return false;
+    int mm = VALU(m), dd = VALU(d);
+    static constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return mm >= 1 && mm <= 12 && dd >= 1 && dd <= days[mm - 1];
+}
+
+// Asks until check accepts the answer; check returns the complaint, or an
+// empty text for a good answer.
+template <class Check>
+std::string ask_until(std::string_view prompt, int maxlen, Check&& check)
+{
+    for (;;) {
+        std::string answer = PROMPTLINE(prompt, maxlen, false);
+        std::string why = check(answer);
+        if (why.empty())
+            return answer;
+        ask_again(why);
+    }
+}
+
+}  // namespace
 
 void APPLYUSER(std::string_view listname)
 {
@@ -96,11 +176,16 @@ void APPLYUSER(std::string_view listname)
     RESETUSER();
     std::string handle;
     for (int i = 0; i < 6; ++i) {
-        handle = PROMPTLINE(MYSTR->NEWHANDLE.view(), 25, false);
+        handle = trimmed(PROMPTLINE(MYSTR->NEWHANDLE.view(), 25, false));
+        // A handle of digits alone would be taken for a user number at login.
+        if (all_digits(handle)) {
+            ask_again("A handle needs at least one character that is not a digit.");
+            continue;
+        }
         if (YESNO(handle + " is your current login ID, is this correct:", true))
             break;
     }
-    if (!VALIDHANDLE(handle)) {
+    if (!VALIDHANDLE(handle) || all_digits(handle)) {
         CLOSEUSERS();
         return;
     }
@@ -113,21 +198,46 @@ void APPLYUSER(std::string_view listname)
     RESETUSER();
     UREC->HANDLE = handle;
     DOTS = true;
+    // The record keeps 10 characters of a password: a longer one could never
+    // be typed back at login, so it is refused rather than cut. An empty one
+    // would never be asked for.
+    constexpr std::size_t password_room = UREC->PASSWORD[0].capacity();
     std::string first;
-    for (int i = 0; i < 6; ++i) {
+    for (;;) {
         first = PROMPTLINE(MYSTR->NEWPASSWORD.view(), 25, false);
-        UREC->PASSWORD[0] = PROMPTLINE(MYSTR->REENTERPWPRMPT.view(), 25, false);
-        if (MATCH(UREC->PASSWORD[0].view(), first))
+        if (first.empty()) {
+            ask_again("A password is needed.");
+            continue;
+        }
+        if (first.size() > password_room) {
+            ask_again("A password has at most " + std::to_string(password_room) + " characters.");
+            continue;
+        }
+        std::string again = PROMPTLINE(MYSTR->REENTERPWPRMPT.view(), 25, false);
+        if (MATCH(again, first))
             break;
+        ask_again("The two did not match; please choose it again.");
     }
     UREC->PASSWORD[0] = first;
     DOTS = false;
-    UREC->REALNAME = PROMPTLINE(MYSTR->GETREALNAME.view(), 25, false);
-    UREC->AGE = PROMPTLINE(MYSTR->BIRTHDATE.view(), 8, false);
-    std::string gender = PROMPTLINE(MYSTR->GENDERPROMPT.view(), 1, false);
-    UREC->GENDER = gender.empty() ? '\0' : UPSTRING(gender)[0];
-    UREC->PHONE[0] = PROMPTLINE(MYSTR->GETPHONE.view(), 13, false);
-    UREC->SCRNLENGTH = static_cast<std::uint8_t>(VALU(PROMPTLINE(MYSTR->SCRLEN.view(), 2, false)));
+    UREC->REALNAME = trimmed(PROMPTLINE(MYSTR->GETREALNAME.view(), 25, false));
+    UREC->AGE = ask_until(MYSTR->BIRTHDATE.view(), 8, [](const std::string& a) {
+        return valid_birth_date(a) ? std::string() : std::string("Please give the date as MM/DD/YY, for example 07/27/75.");
+    });
+    std::string gender = ask_until(MYSTR->GENDERPROMPT.view(), 1, [](const std::string& a) {
+        std::string g = UPSTRING(a);
+        return g == "M" || g == "F" ? std::string() : std::string("Please answer M or F.");
+    });
+    UREC->GENDER = UPSTRING(gender)[0];
+    UREC->PHONE[0] = ask_until(MYSTR->GETPHONE.view(), 13, [](const std::string& a) {
+        return all_digits(a) && a.size() >= 7 && a.size() <= 10 ? std::string()
+                                                                  : std::string("Please type 7 to 10 digits, nothing else.");
+    });
+    std::string lines = ask_until(MYSTR->SCRLEN.view(), 2, [](const std::string& a) {
+        int n = all_digits(a) ? VALU(a) : 0;
+        return n >= 15 && n <= 50 ? std::string() : std::string("Please type a number from 15 to 50 (24 fits most screens).");
+    });
+    UREC->SCRNLENGTH = static_cast<std::uint8_t>(VALU(lines));
     UREC->USERNOTE = PROMPTLINE("User Note: ", 25, false);
     UREC->MSGHEADER = 1;
     UREC->DEFPROTOCOL = 1;
@@ -148,6 +258,8 @@ void APPLYUSER(std::string_view listname)
         return;
     }
     UNUM = static_cast<std::int16_t>(n);
+    set_logged_in(listname);
+    NODEUPDATE(handle, "Logged In", NodeOp::Add);
 }
 
 void CHECKUSER(std::string_view listname)

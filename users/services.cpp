@@ -87,9 +87,10 @@ bool ASKPASSWORD(std::string_view password)
 void PAGESYSOP()
 {
     int rounds = 0;
-    // Kept in memory for the SysOp's screens; the statistics file is written
-    // by the halt path.
-    SYSSTATS.LASTCHATREASON = PROMPTLINE("Reason: ", 40, false);
+    // Kept for the SysOp's screens of every node, in the statistics.
+    std::string reason = PROMPTLINE("Reason: ", 40, false);
+    SYSSTATS.LASTCHATREASON = reason;
+    update_stats([&reason](STATUSREC& s) { s.LASTCHATREASON = reason; });
     OUTSTR("Paging " + (CNF ? CNF->SYSOPNAME.str() : std::string()));
     do {
         ++rounds;

@@ -49,6 +49,9 @@ struct UserList {
 
 UserList open_list;
 
+// The logged-in caller's list; empty while nobody is logged in.
+std::string session_list;
+
 std::string list_path(std::string_view listname, const char* ext)
 {
     return host_path(CNF->DATADIR.view()) + std::string(listname) + ext;
@@ -230,8 +233,13 @@ void walk_handles(std::string_view listname, const std::function<void(long, std:
     lst.unlock();
 }
 
+void set_logged_in(std::string_view listname) { session_list = listname.empty() ? "users" : std::string(listname); }
+
+bool caller_logged_in() { return !session_list.empty() && UNUM > 0; }
+
 void RESETUSER()
 {
+    session_list.clear();
     UNUM = -1;
     if (UREC)
         reset_record(*UREC);
@@ -331,12 +339,15 @@ void WRITEUSERAT(const USERREC& u, int n)
 
 void SAVEUSER(const USERREC& u)
 {
-    if (UNUM < 0)
+    if (!caller_logged_in())
         return;
-    if (!OPENUSERS(CURUFILE.view()))
+    UserList l;
+    if (!open_pair(l, session_list))
         return;
-    WRITEUSERAT(u, UNUM);
-    CLOSEUSERS();
+    l.lst.lock_exclusive();
+    if (UNUM < l.lst.count())
+        write_pair(l, u, UNUM);
+    l.lst.unlock();
 }
 
 int FINDUSER(std::string_view handle)

@@ -17,7 +17,18 @@
 // Module start: the pipe code |NU (users in the current list) is ours.
 void init_users();
 
+// Nobody is logged in: UNUM -1, UREC blank.
 void RESETUSER();
+
+// The caller is logged in (passed the password, applied, was let in as a
+// guest or came back from a door) with UREC and UNUM from the named list.
+// Only a logged-in caller's record is ever saved, and into that list: a
+// caller who hangs up at the password prompt must not write back the record
+// he was trying, and an account made in another list is not saved into the
+// current one.
+void set_logged_in(std::string_view listname);
+bool caller_logged_in();
+
 bool OPENUSERS(std::string_view listname);
 void CLOSEUSERS();
 
@@ -54,6 +65,8 @@ void SEEKUSER(int n);
 // (u is then left as it was).
 int READUSER(USERREC& u);
 void WRITEUSERAT(const USERREC& u, int n);
+// Writes u as the logged-in caller's record (UNUM of the list he logged in
+// from); nothing when nobody is logged in.
 void SAVEUSER(const USERREC& u);
 int FINDUSER(std::string_view handle);
 bool HANDLEEXISTS(std::string_view handle);

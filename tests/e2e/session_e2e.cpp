@@ -188,9 +188,9 @@ TEST_F(SessionTest, FailedLoginEndsSilently)
     }
 }
 
-// G asks on the main menu. The first removal from the node table comes before
-// the question, so a caller who answers No stays in the menu without his
-// entry; Yes logs him off through the halt path.
+// G asks on the main menu. A caller who answers No stays in the menu and
+// on-line (his entry stays in the node table); Yes logs him off through the
+// halt path and takes the entry out.
 TEST_F(SessionTest, GoodbyeAskedNoKeepsTheCallerYesLogsOff)
 {
     Caller c = start();
@@ -200,7 +200,7 @@ TEST_F(SessionTest, GoodbyeAskedNoKeepsTheCallerYesLogsOff)
     ASSERT_TRUE(c.answer("G\r", logoff_question)) << c.term().describe();
     ASSERT_TRUE(c.answer("N", main_prompt)) << c.term().describe();
     EXPECT_TRUE(c.term().running());
-    EXPECT_FALSE(has(online(board()), "SysOp"));
+    EXPECT_TRUE(has(online(board()), "SysOp"));
     EXPECT_EQ(node_logs(board()).find("Run:Halted"), std::string::npos);
 
     ASSERT_TRUE(c.answer("G\r", logoff_question)) << c.term().describe();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/cnfgrec.h"
 #include "core/lockfile.h"
@@ -123,9 +127,11 @@ TEST(Stats, CreatedWhenMissingThenKept)
     EXPECT_EQ(bytes.size(), sizeof(STATUSREC));
 
     for (int i = 0; i < 10; ++i) {
-        ++SYSSTATS.TOTALCALLS;
-        ++SYSSTATS.CALLSTODAY;
-        SAVESTATS();
+        update_stats([](STATUSREC& s) {
+            ++s.TOTALCALLS;
+            ++s.CALLSTODAY;
+        });
+        EXPECT_EQ(+SYSSTATS.TOTALCALLS, i + 1);
         STATUSREC on_disk{};
         RecordFile<STATUSREC> f(file, OpenMode::Read);
         ASSERT_TRUE(f.read(on_disk));
@@ -135,6 +141,39 @@ TEST(Stats, CreatedWhenMissingThenKept)
     SYSSTATS = STATUSREC{};
     LOADSTATS();
     EXPECT_EQ(+SYSSTATS.CALLSTODAY, 10);
+
+    // The halt path's save writes nothing back: a copy in memory could only
+    // lose what other nodes counted meanwhile.
+    SYSSTATS.TOTALCALLS = 1;
+    SAVESTATS();
+    EXPECT_EQ(+SYSSTATS.TOTALCALLS, 10);
+}
+
+TEST(Stats, FiveNodesCountingAtOnceLoseNothing)
+{
+    SessionRecords records;
+    TempDir dir;
+    setup_config_in(dir.path());
+    std::filesystem::create_directories(CNF->DATADIR.str());
+    LOADSTATS();
+    constexpr int nodes = 5, calls = 200;
+    std::vector<pid_t> kids;
+    for (int k = 0; k < nodes; ++k) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < calls; ++i)
+                update_stats([](STATUSREC& s) { ++s.TOTALCALLS; });
+            _exit(0);
+        }
+        kids.push_back(pid);
+    }
+    for (pid_t pid : kids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    reload_stats();
+    EXPECT_EQ(+SYSSTATS.TOTALCALLS, nodes * calls);
 }
 
 TEST(RecFile, CountSeekReadWriteTruncate)

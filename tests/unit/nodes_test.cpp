@@ -105,6 +105,7 @@ protected:
 
 TEST_F(Nodes, FirstAddCreatesTheTable)
 {
+    NODE = 3;
     NODEUPDATE("Quill", "", static_cast<NodeOp>('X'));  // any other op only makes sure the table exists
     ASSERT_TRUE(fs::exists("online.dat"));
     EXPECT_EQ(fs::file_size("online.dat"), 0u);
@@ -116,14 +117,17 @@ TEST_F(Nodes, FirstAddCreatesTheTable)
     EXPECT_EQ(e[0].WHO.str(), "Quill");
     EXPECT_EQ(e[0].ACTION.str(), "Logging In");
     EXPECT_EQ(PACKEDTIME{e[0].WHEN}, NOW());
-    EXPECT_EQ(e[0].FLAG, 0);
+    EXPECT_EQ(e[0].FLAG, 3) << "the entry carries its node's number";
 }
 
-TEST_F(Nodes, UpdateMatchesAnyCaseAndStoresTheGivenOne)
+TEST_F(Nodes, EachNodeUpdatesItsOwnEntryOnly)
 {
+    NODE = 1;
     NODEUPDATE("Quill", "Logging In", NodeOp::Add);
+    NODE = 2;
     NODEUPDATE("Rook", "Logging In", NodeOp::Add);
     pin_clock(local_time(21, 45));
+    NODE = 1;
     NODEUPDATE("QUILL", "Menu: main", NodeOp::Update);
     std::vector<NODEREC> e = entries();
     ASSERT_EQ(e.size(), 2u);
@@ -136,26 +140,38 @@ TEST_F(Nodes, UpdateMatchesAnyCaseAndStoresTheGivenOne)
 
     std::string before, after;
     read_whole_file("online.dat", before);
-    NODEUPDATE("Nobody", "Menu: main", NodeOp::Update);
+    NODE = 3;
+    NODEUPDATE("Rook", "Menu: main", NodeOp::Update);
     read_whole_file("online.dat", after);
-    EXPECT_EQ(before, after) << "a handle without an entry changes nothing";
+    EXPECT_EQ(before, after) << "a node without an entry changes nothing, whatever handle it names";
 }
 
-TEST_F(Nodes, EveryEntryOfAHandleIsUpdatedAndRemoved)
+// The same handle on two nodes (one of them stale, or the second login of a
+// board that allows it): a node's add, update and removal leave the other
+// node's entry alone. An add replaces the node's own entry.
+TEST_F(Nodes, ANodeRemovesOnlyItsOwnEntry)
 {
+    NODE = 1;
     NODEUPDATE("Quill", "Logging In", NodeOp::Add);
+    NODE = 2;
+    NODEUPDATE("Quill", "Menu: main", NodeOp::Add);
+    NODE = 3;
     NODEUPDATE("Rook", "Logging In", NodeOp::Add);
-    NODEUPDATE("quill", "Logged In", NodeOp::Add);
-    NODEUPDATE("Quill", "Reading Message", NodeOp::Update);
-    std::vector<NODEREC> e = entries();
-    ASSERT_EQ(e.size(), 3u);
-    EXPECT_EQ(e[0].ACTION.str(), "Reading Message");
-    EXPECT_EQ(e[2].ACTION.str(), "Reading Message");
-    EXPECT_EQ(e[1].ACTION.str(), "Logging In");
+    NODEUPDATE("Rook", "Logged In", NodeOp::Add);
+    EXPECT_EQ(handles(), (std::vector<std::string>{"Quill", "Quill", "Rook"}));
 
-    NODEUPDATE("QUILL", "", NodeOp::Remove);
-    EXPECT_EQ(handles(), std::vector<std::string>{"Rook"});
-    NODEUPDATE("Rook", "", NodeOp::Remove);
+    NODE = 1;
+    NODEUPDATE("Quill", "", NodeOp::Remove);
+    std::vector<NODEREC> e = entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].WHO.str(), "Quill");
+    EXPECT_EQ(e[0].FLAG, 2) << "the other node's session of the same handle stays";
+    EXPECT_EQ(e[1].ACTION.str(), "Logged In");
+
+    NODE = 2;
+    NODEUPDATE("", "", NodeOp::Remove);
+    NODE = 3;
+    NODEUPDATE("", "", NodeOp::Remove);
     ASSERT_TRUE(fs::exists("online.dat"));
     EXPECT_EQ(fs::file_size("online.dat"), 0u) << "removing the only entry leaves an empty table";
     EXPECT_FALSE(fs::exists("online.tmp"));
@@ -164,9 +180,13 @@ TEST_F(Nodes, EveryEntryOfAHandleIsUpdatedAndRemoved)
 TEST_F(Nodes, RemovalKeepsTheLinkToTheSharedTable)
 {
     link_nodes(2);
+    NODE = 1;
     NODEUPDATE("Quill", "Logging In", NodeOp::Add);  // creates the shared table through the link
-    NODEUPDATE("Rook", "Logging In", NodeOp::Add);
     fs::current_path(node_dir(2));
+    NODE = 2;
+    NODEUPDATE("Rook", "Logging In", NodeOp::Add);
+    fs::current_path(node_dir(1));
+    NODE = 1;
     NODEUPDATE("Quill", "", NodeOp::Remove);
     for (int n : {1, 2}) {
         std::string link = node_dir(n) + "/online.dat";
@@ -191,12 +211,14 @@ TEST_F(Nodes, FailedFileOperationsEndTheNodeWithTheRuntimeError)
 }
 
 // Five nodes log callers in, move them about and log them off in one shared
-// table, each in its own directory, while a sixth caller stays on-line. With
-// the table's operations serialised no entry is lost or left behind.
+// table, each in its own directory, while a caller of another node stays
+// on-line. With the table's operations serialised no entry is lost or left
+// behind.
 TEST_F(Nodes, FiveNodesAtOnceLoseNothing)
 {
     constexpr int nodes = 5, rounds = 50;
     link_nodes(nodes);
+    NODE = nodes + 1;
     NODEUPDATE("Sixth Caller", "Menu: main", NodeOp::Add);
 
     std::vector<pid_t> kids;
@@ -206,6 +228,7 @@ TEST_F(Nodes, FiveNodesAtOnceLoseNothing)
         if (pid == 0) {
             if (chdir(node_dir(n).c_str()) != 0)
                 _exit(90);
+            NODE = static_cast<std::uint8_t>(n);
             std::string me = "Caller " + std::to_string(n);
             for (int r = 0; r < rounds; ++r) {
                 NODEUPDATE(me, "Logging In", NodeOp::Add);
@@ -230,9 +253,55 @@ TEST_F(Nodes, FiveNodesAtOnceLoseNothing)
     EXPECT_TRUE(fs::is_symlink("online.dat"));
 }
 
+// A second login of an account is refused only while the other node that
+// has it is really running: an entry left by a node that was killed outright
+// locks nobody out. A starting node clears what it left behind itself.
+TEST_F(Nodes, OnLineElsewhereOnlyWhileThatNodeRuns)
+{
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        NODE = 2;
+        claim_node();
+        NODEUPDATE("Quill", "Menu: main", NodeOp::Add);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1)
+            _exit(90);
+        if (read(done[0], &c, 1) != 1)  // until the parent has looked
+            _exit(91);
+        _exit(0);  // killed, in effect: no logoff, the entry stays behind
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    NODE = 1;
+    claim_node();
+    EXPECT_TRUE(on_line_elsewhere("QUILL"));
+    EXPECT_FALSE(on_line_elsewhere("Rook"));
+    NODE = 2;
+    EXPECT_FALSE(on_line_elsewhere("Quill")) << "a node never counts its own entry";
+    NODE = 1;
+
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(handles(), std::vector<std::string>{"Quill"});
+    EXPECT_FALSE(on_line_elsewhere("Quill")) << "node 2 is not running any more";
+
+    NODE = 2;
+    claim_node();
+    EXPECT_TRUE(handles().empty()) << "node 2, starting again, takes out what it left behind";
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+}
+
 TEST_F(Nodes, WhoListsEveryEntry)
 {
+    NODE = 1;
     NODEUPDATE("Quill", "Logging In", NodeOp::Add);
+    NODE = 2;
     NODEUPDATE("Rook", "Menu: main", NodeOp::Add);
     WHO();
     EXPECT_EQ(line(1), "Whos On-line");
@@ -241,10 +310,21 @@ TEST_F(Nodes, WhoListsEveryEntry)
     EXPECT_EQ(line(4), "");
 }
 
-TEST_F(Nodes, WhoIsOnLine)
+TEST_F(Nodes, WhoIsOnLineByNodeNumber)
 {
-    for (const char* h : {"Quill", "Rook", "Wren", "Finch", "Robin", "Left Behind"})
+    const std::pair<int, const char*> callers[] = {{4, "Quill"}, {1, "Rook"}, {2, "Wren"}, {5, "Robin"}};
+    for (const auto& [n, h] : callers) {
+        NODE = static_cast<std::uint8_t>(n);
         NODEUPDATE(h, "Menu: main", NodeOp::Add);
+    }
+    // An entry written by software that kept no node number.
+    {
+        RecordFile<NODEREC> f("online.dat", OpenMode::ReadWrite);
+        NODEREC old{};
+        old.WHO = "Left Behind";
+        old.ACTION = "Menu: main";
+        ASSERT_TRUE(f.append(old));
+    }
     WHOIS();
     EXPECT_EQ(line(1), "Who's On-Line");
     EXPECT_EQ(line(2), "Node  Handle                     Activity                 Chat Status");
@@ -254,22 +334,16 @@ TEST_F(Nodes, WhoIsOnLine)
 
     CONCLEAR();
     CNF->MULTINODE = true;
-    WHOIS();
-    EXPECT_EQ(line(5), "1     Quill                      Menu: main               Available");
-    EXPECT_EQ(line(9), "5     Robin                      Menu: main               Available");
-    EXPECT_EQ(line(10), "") << "only five nodes";
-
-    CONCLEAR();
-    NODEUPDATE("Rook", "", NodeOp::Remove);
-    NODEUPDATE("Wren", "", NodeOp::Remove);
+    NODE = 2;
+    NODEUPDATE("", "", NodeOp::Remove);
     WHOIS();
     EXPECT_EQ(line(4), "0     Ann Reed                   Idle...                  Available");
-    EXPECT_EQ(line(5), "1     Quill                      Menu: main               Available");
-    EXPECT_EQ(line(6), "2     Finch                      Menu: main               Available");
-    EXPECT_EQ(line(7), "3     Robin                      Menu: main               Available");
-    EXPECT_EQ(line(8), "4     Left Behind                Menu: main               Available");
-    EXPECT_EQ(line(9), "5     Waiting for a caller                                Unavailable");
-    EXPECT_EQ(line(10), "");
+    EXPECT_EQ(line(5), "1     Rook                       Menu: main               Available");
+    EXPECT_EQ(line(6), "2     Waiting for a caller                                Unavailable");
+    EXPECT_EQ(line(7), "3     Waiting for a caller                                Unavailable");
+    EXPECT_EQ(line(8), "4     Quill                      Menu: main               Available");
+    EXPECT_EQ(line(9), "5     Robin                      Menu: main               Available");
+    EXPECT_EQ(line(10), "") << "only five nodes";
 }
 
 TEST_F(Nodes, SysopAvailableStrictlyBetweenInAndOut)

@@ -165,6 +165,7 @@ TEST_F(Services, ChangePassword)
         SEEKUSER(1);
         UNUM = READUSER(*UREC);
         CLOSEUSERS();
+        set_logged_in("users");
         CONCLEAR();
         console_push_keys(c.keys);
         CHANGEPASSWORD();

@@ -274,6 +274,11 @@ TEST_F(UsersTest, SaveWritesListAndIndexOnlyForRealUsers)
         EXPECT_EQ(bytes_of(lst()), lst_before) << "UNUM " << n;
         EXPECT_EQ(bytes_of(ndx()), ndx_before) << "UNUM " << n;
     }
+    // Nobody logged in (a caller still at the password prompt): nothing.
+    UNUM = 2;
+    SAVEUSER(changed);
+    EXPECT_EQ(bytes_of(lst()), lst_before);
+    set_logged_in("users");
     UNUM = 2;
     SAVEUSER(changed);
     EXPECT_EQ(record(2).HANDLE.str(), "renamed");
@@ -549,7 +554,7 @@ TEST_F(UsersTest, WritersWaitForAnotherNodesLock)
     } writers[] = {
         {"add_new_user", [] { add_new_user("users", user_named("waiter")); }},
         {"ADDUSER", [] { if (OPENUSERS("users")) ADDUSER(user_named("waiter")); }},
-        {"SAVEUSER", [] { UNUM = 2; SAVEUSER(user_named("waiter")); }},
+        {"SAVEUSER", [] { set_logged_in("users"); UNUM = 2; SAVEUSER(user_named("waiter")); }},
         {"DELETEUSER", [] { if (OPENUSERS("users")) DELETEUSER(2); }},
         {"REBUILDINDEX", [] { REBUILDINDEX("users"); }},
     };
