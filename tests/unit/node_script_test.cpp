@@ -134,6 +134,26 @@ TEST_F(NodeScript, DoorRoundTripsUntilTheNodeEndsOtherwise)
     EXPECT_EQ(marker(), door_ + " ./hello.sh 0\n" + door_ + " ./hello.sh 0\n");
 }
 
+// Without -d and CORVANTIS_BIN the script finds the board (demo-board) and
+// the node (build/bin) in its own tree, however it is called.
+TEST_F(NodeScript, FindsBoardAndNodeInItsOwnTree)
+{
+    const std::string tree = root_ + "/tree";
+    fs::create_directories(tree + "/scripts");
+    fs::copy_file(std::string(CORV_SOURCE_DIR) + "/scripts/node", tree + "/scripts/node");
+    make_executable(tree + "/build/bin/corvants", fake_node);
+    put(tree + "/demo-board/config.dat", "");
+    for (const auto& [cwd, path] : std::vector<std::pair<std::string, std::string>>{
+             {tree, "scripts/node"}, {tree + "/scripts", "./node"}, {"/", tree + "/scripts/node"}}) {
+        SCOPED_TRACE(cwd + " " + path);
+        fs::remove(root_ + "/state/runs");
+        ProcessResult r =
+            run_path(path, {}, cwd, caller_env({"CORVANTIS_BIN", "CORVANTIS_BOARD", "FAKE_STATE=" + root_ + "/state"}));
+        EXPECT_EQ(r.code, 7) << r.out;
+        EXPECT_EQ(runs(), std::vector<std::string>{tree + "/demo-board charset=utf8"});
+    }
+}
+
 // DOOR.BAT lines that are not what the node writes end the call with 255 and
 // a reason, before anything is run: no door, no second node, and no command
 // hidden in a line ever runs.
