@@ -1,8 +1,9 @@
-# Installs the Debian packages the board needs to build and test, when any is
-# missing. Sourced by scripts/demo and scripts/test.
+# Installs the Debian packages the board needs to build and test, and any
+# named as arguments, when one is missing. Sourced by scripts/demo and
+# scripts/test.
 corv_install_deps() {
     local pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev
-                libbenchmark-dev libvterm-dev libtomlplusplus-dev)
+                libbenchmark-dev libvterm-dev libtomlplusplus-dev "$@")
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -15,3 +16,9 @@ corv_install_deps() {
         $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
     fi
 }
+
+# The daemons and clients of callers over telnet and SSH, which the
+# end-to-end tests start on the loopback address. Only scripts/test installs
+# them: on a machine run by systemd the SSH server package also starts the
+# system's own sshd.
+corv_remote_pkgs=(openssh-server openssh-client inetutils-telnetd inetutils-telnet socat)

@@ -20,8 +20,10 @@ struct ProcessResult {
 
 inline std::string bin_path(const std::string& program) { return std::string(CORV_BIN_DIR) + "/" + program; }
 
-inline ProcessResult run_program(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& cwd = ".", const std::vector<std::string>& env = {})
+// Runs the program at `path`; "NAME=VALUE" in `env` sets a variable, a bare
+// "NAME" removes it.
+inline ProcessResult run_path(const std::string& path, const std::vector<std::string>& args,
+                              const std::string& cwd = ".", const std::vector<std::string>& env = {})
 {
     int pipefd[2];
     ProcessResult res;
@@ -40,8 +42,7 @@ inline ProcessResult run_program(const std::string& program, const std::vector<s
         for (const auto& e : env)
             putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
-        std::string path = bin_path(program);
-        argv.push_back(path.data());
+        argv.push_back(const_cast<char*>(path.c_str()));
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -58,4 +59,10 @@ inline ProcessResult run_program(const std::string& program, const std::vector<s
     waitpid(pid, &status, 0);
     res.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return res;
+}
+
+inline ProcessResult run_program(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& cwd = ".", const std::vector<std::string>& env = {})
+{
+    return run_path(bin_path(program), args, cwd, env);
 }
