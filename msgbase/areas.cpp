@@ -81,36 +81,29 @@ std::vector<BOARDREC> all_areas()
     return areas;
 }
 
-// The codes a header or list template knows; false for codes it does not.
-bool common_code(char a, char b)
-{
-    if (a == 'H' && b == 'A')
-        OUTSTR(user().HANDLE.view());
-    else if (a == 'T' && b == 'I')
-        OUTSTR(TIMESTR(NOW()));
-    else if (a == 'D' && b == 'A')
-        OUTSTR(DATESTR(NOW()));
-    else if (a == 'S' && b == 'Y')
-        OUTSTR(CNF->FULLSYSNAME.view());
-    else if (a == 'T' && b == 'L')
-        OUTSTR(std::to_string(user().TIMELEFT));
-    else if (a == '~')
-        CONDELAY((b >= '0' && b <= '9' ? b - '0' : 0) * 1000);
-    else
-        return false;
-    return true;
-}
+// Area headers and the list template know these codes of the general table
+// besides their own. An unknown code in a header shows nothing; in the list
+// it shows its two characters.
+constexpr TemplateRules area_header_rules{"HA TI DA SY TL ~", UnknownCode::Drop};
+constexpr TemplateRules area_list_rules{"HA TI DA SY TL ~", UnknownCode::ShowLetters};
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string read_template(const std::string& path)
+// One area's fields in the list template, padded to their widths; without an
+// area (the list ran out in the middle of a pass) the fields are blank.
+std::vector<TemplateCode> area_list_codes(const BOARDREC* a, bool with_count)
 {
-    std::string data;
-    read_whole_file(path, data);
-    return std::string(until_eof_mark(data));
+    auto text = [a](const auto& field) { return a ? field(*a) : std::string(); };
+    return {
+        {'M', 'A', text([](const BOARDREC& r) { return r.AREACMD.str(); }), 8, SendWith::Text, TextFrom::Caller},
+        {'D', 'E', text([](const BOARDREC& r) { return r.DESCRIPTION.str(); }), 25, SendWith::Text, TextFrom::Caller},
+        {'P', 'O', a && with_count ? std::to_string(message_count(*a)) : std::string(), 5},
+        {'S', 'O', text([](const BOARDREC& r) { return r.SUBOP.str(); }), 25, SendWith::Text, TextFrom::Caller},
+        {'A', 'R', text([](const BOARDREC& r) { return r.AREANAME.str(); }), 25, SendWith::Text, TextFrom::Caller},
+    };
 }
 
 // ---- the editor ----
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 struct EditRow {
     int row;
@@ -382,26 +375,13 @@ void show_area_header(const BOARDREC& a, int count, bool newscan_style)
     }
     std::string own = menu_file((LOWERSTR(a.AREACMD.view()) + ".hdr").c_str());
     bool own_ok = is_bare_name(a.AREACMD.view()) && EXIST(own);
-    std::string t = read_template(own_ok ? own : generic);
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] != '|') {
-            OUTSTR(std::string_view(&t[i], 1));
-            continue;
-        }
-        char x = i + 1 < t.size() ? upper(t[i + 1]) : '\0';
-        char y = i + 2 < t.size() ? upper(t[i + 2]) : '\0';
-        i += 2;
-        if (x == 'A' && y == 'N')
-            OUTSTR(a.AREANAME.view());
-        else if (x == 'D' && y == 'E')
-            OUTSTR(a.DESCRIPTION.view());
-        else if (x == 'M' && y == 'S')
-            OUTSTR(std::to_string(count));
-        else if (x == 'S' && y == 'T')
-            OUTSTR(a.NETTYPE > 1 ? "Net" : "Local");
-        else
-            common_code(x, y);
-    }
+    const TemplateCode codes[] = {
+        {'A', 'N', a.AREANAME.str(), 0, SendWith::Text, TextFrom::Caller},
+        {'D', 'E', a.DESCRIPTION.str(), 0, SendWith::Text, TextFrom::Caller},
+        {'M', 'S', std::to_string(count)},
+        {'S', 'T', a.NETTYPE > 1 ? "Net" : "Local"},
+    };
+    expand_template(read_template(own_ok ? own : generic), codes, area_header_rules);
 }
 
 void CHANGEAREA(int n, bool newscan_style)
@@ -459,6 +439,8 @@ void show_area_list()
         }
         return false;
     };
+    const std::vector<std::string_view> pieces = split_template(mid, 'N', 'X');
+    const bool counts = template_has_code(mid, 'P', 'O');
     BOARDREC a{};
     while (next_visible(a)) {
         if (!have_mid) {
@@ -466,37 +448,14 @@ void show_area_list()
                   PADTEXT(a.DESCRIPTION.view(), 40) + std::to_string(message_count(a)));
             continue;
         }
-        // After an NX with no further area the rest of the pass shows empty
-        // fields, and the list ends with that pass.
+        // Each NX moves to the next area the caller may see. After an NX
+        // with no further area the rest of the pass shows blank fields, and
+        // the list ends with that pass.
         bool ran_out = false;
-        for (std::size_t i = 0; i < mid.size(); ++i) {
-            if (mid[i] != '|') {
-                OUTSTR(std::string_view(&mid[i], 1));
-                continue;
-            }
-            char x = i + 1 < mid.size() ? upper(mid[i + 1]) : '\0';
-            char y = i + 2 < mid.size() ? upper(mid[i + 2]) : '\0';
-            i += 2;
-            if (x == 'M' && y == 'A')
-                PADOUT(ran_out ? "" : a.AREACMD.view(), 8);
-            else if (x == 'D' && y == 'E')
-                PADOUT(ran_out ? "" : a.DESCRIPTION.view(), 25);
-            else if (x == 'P' && y == 'O')
-                PADOUT(ran_out ? "" : std::to_string(message_count(a)), 5);
-            else if (x == 'S' && y == 'O')
-                PADOUT(ran_out ? "" : a.SUBOP.view(), 25);
-            else if (x == 'A' && y == 'R')
-                PADOUT(ran_out ? "" : a.AREANAME.view(), 25);
-            else if (x == 'N' && y == 'X')
-                ran_out = ran_out || !next_visible(a);
-            else if (!common_code(x, y)) {
-                std::string pair;
-                if (x)
-                    pair += mid[i - 1];
-                if (y)
-                    pair += mid[i];
-                OUTSTR(pair);
-            }
+        for (std::size_t p = 0; p < pieces.size(); ++p) {
+            if (p > 0 && !ran_out)
+                ran_out = !next_visible(a);
+            expand_template(pieces[p], area_list_codes(ran_out ? nullptr : &a, counts), area_list_rules);
         }
         if (ran_out)
             break;
