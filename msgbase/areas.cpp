@@ -59,7 +59,7 @@ private:
 
 int message_count(const BOARDREC& a)
 {
-    return COUNTMSGS(0, CURCONF, a.AREANAME.view().substr(0, 10), false);
+    return COUNTMSGS(MsgBase::area(a, CURCONF), false);
 }
 
 void invalid_area()
@@ -536,9 +536,9 @@ void make_area()
     if (!area_editor(a))
         return;
     append_area(a);
-    // The new area's index under the name its messages use (the first ten
-    // characters of the name), so that newscan finds it.
-    MAKEINDEX(BASE_AREA, a.AREANAME.view().substr(0, 10));
+    // The new area's index under the name its messages use, so that
+    // newscan finds it.
+    MAKEINDEX(MsgBase::area(a, CURCONF));
 }
 
 void kill_area()
@@ -555,7 +555,7 @@ void kill_area()
         if (!f.read_at(n - 1, victim))
             return;  // no such area: nothing to delete
         WRITELOG("Deleted Area: " + victim.AREANAME.str());
-        MsgBaseFiles files = msgbase_files(BASE_AREA, CURCONF, victim.AREANAME.view().substr(0, 10));
+        MsgBaseFiles files = MsgBase::area(victim, CURCONF).files();
         for (const std::string* name : {&files.ndx, &files.hdr, &files.txt, &files.lock})
             if (!name->empty() && EXIST(*name))
                 std::remove(name->c_str());

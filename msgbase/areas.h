@@ -8,7 +8,7 @@
 
 #include "core/cstr.h"
 #include "core/records.h"
-#include "msgbase/area_list.h"
+#include "msgbase/area_record.h"
 
 // The current message area: its number in the conference's list (0 until one
 // is chosen) and its name.

@@ -170,38 +170,24 @@ bool lookup_locked(const MsgBaseFiles& f, std::string_view handle, int& last)
 
 }  // namespace
 
-std::string area_file_base(std::string_view area)
-{
-    return VALIDFILENAME(area.substr(0, 10));
-}
-
-MsgBaseFiles msgbase_files(std::uint8_t kind, std::uint8_t conf, std::string_view area)
+MsgBaseFiles MsgBase::files() const
 {
     const std::string dir = CNF ? host_path(CNF->MSGDIR.view()) : std::string();
-    std::string base, txt_ext = ".DAT";
-    switch (kind) {
-    case BASE_EMAIL: base = "EMAIL"; break;
-    case BASE_BULLETIN: base = "BULLET"; break;
-    case BASE_FEEDBACK: base = "FEEDBACK"; break;
-    default:
-        base = area_file_base(area);
-        txt_ext = "." + PADRIGHT(std::to_string(conf), 3, '0');
-        break;
-    }
+    const std::string base = dir + name;
     MsgBaseFiles f;
-    f.hdr = dir + base + ".HDR";
-    f.txt = dir + base + txt_ext;
-    if (kind != BASE_BULLETIN)
-        f.ndx = dir + base + ".NDX";
-    f.txt_temp = dir + base + ".%%%";
-    f.hdr_temp = dir + base + ".!!!";
-    f.lock = dir + base + ".LCK";
+    f.hdr = base + ".HDR";
+    f.txt = base + (kind == MsgBaseKind::Area ? "." + PADRIGHT(std::to_string(conf), 3, '0') : ".DAT");
+    if (has_index())
+        f.ndx = base + ".NDX";
+    f.txt_temp = base + ".%%%";
+    f.hdr_temp = base + ".!!!";
+    f.lock = base + ".LCK";
     return f;
 }
 
-long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t conf, std::string_view area)
+long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles b;
     if (!b.open(f, OpenMode::Update))
@@ -254,9 +240,9 @@ long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t co
     return k;
 }
 
-bool READMSG(std::uint8_t kind, MSGHDR& hdr, MSGTXT& txt, std::uint8_t conf, std::string_view area, long k)
+bool READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     const std::string missing = f.txt + " or " + f.hdr + " not found.";
     if (!file_exists(f.hdr) || !file_exists(f.txt)) {
         show_not_found(missing);
@@ -281,10 +267,9 @@ bool READMSG(std::uint8_t kind, MSGHDR& hdr, MSGTXT& txt, std::uint8_t conf, std
     return true;
 }
 
-bool REWRITEMSG(std::uint8_t kind, const MSGHDR& hdr, const MSGTXT& txt, std::uint8_t conf,
-                std::string_view area, long k)
+bool REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles b;
     // Only over an existing pair: writing past the end would leave a gap of
@@ -294,9 +279,9 @@ bool REWRITEMSG(std::uint8_t kind, const MSGHDR& hdr, const MSGTXT& txt, std::ui
     return b.txt.write_at(k, txt) && b.hdr.write_at(k, hdr);
 }
 
-int COUNTMSGS(std::uint8_t kind, std::uint8_t conf, std::string_view area, bool include_deleted)
+int COUNTMSGS(const MsgBase& base, bool include_deleted)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     if (!file_exists(f.txt))
         return 0;
     BaseLock lock(f.lock, false);
@@ -311,10 +296,9 @@ int COUNTMSGS(std::uint8_t kind, std::uint8_t conf, std::string_view area, bool 
     return live;
 }
 
-bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_view area, long k,
-              bool update_index, bool is_reply)
+bool MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     if (!file_exists(f.hdr))
         return false;
     BaseLock lock(f.lock, true);
@@ -332,7 +316,7 @@ bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_vie
             return false;
     }
     hdr = h;
-    if (kind == BASE_BULLETIN || !update_index)
+    if (!base.has_index() || !update_index)
         return true;
 
     // The entry keeps the message's ID, not its record number: IDs survive a
@@ -353,11 +337,11 @@ bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_vie
     return true;
 }
 
-int last_read(std::uint8_t kind, std::string_view area)
+int last_read(const MsgBase& base)
 {
-    if (kind == BASE_BULLETIN)
+    if (!base.has_index())
         return -1;
-    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const MsgBaseFiles f = base.files();
     const std::string_view handle = user_record().HANDLE.view();
     int last = -1;
     BaseLock lock(f.lock, false);
@@ -373,32 +357,32 @@ int last_read(std::uint8_t kind, std::string_view area)
     return -1;
 }
 
-bool ISNEWMSG(std::uint8_t kind, const MSGHDR& hdr, std::string_view area)
+bool ISNEWMSG(const MsgBase& base, const MSGHDR& hdr)
 {
-    return last_read(kind, area) < hdr.ID;
+    return last_read(base) < hdr.ID;
 }
 
-void MAKEINDEX(std::uint8_t kind, std::string_view area)
+void MAKEINDEX(const MsgBase& base)
 {
-    if (kind == BASE_BULLETIN)
+    if (!base.has_index())
         return;
-    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     make_index_locked(f);
 }
 
-void ADDTOINDEX(std::uint8_t kind, std::string_view area, const USERREC& u)
+void ADDTOINDEX(const MsgBase& base, const USERREC& u)
 {
-    if (kind == BASE_BULLETIN)
+    if (!base.has_index())
         return;
-    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     add_to_index_locked(f, u);
 }
 
-bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long skip)
+bool PACKBASE(const MsgBase& base, long skip)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles old;
     if (!old.open(f, OpenMode::Read))
@@ -444,10 +428,10 @@ bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long 
     return false;
 }
 
-std::vector<MSGHDR> read_headers(std::uint8_t kind, std::uint8_t conf, std::string_view area, long first, long n)
+std::vector<MSGHDR> read_headers(const MsgBase& base, long first, long n)
 {
     std::vector<MSGHDR> out;
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     if (first < 0 || !file_exists(f.txt))
         return out;
     BaseLock lock(f.lock, false);
