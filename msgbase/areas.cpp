@@ -9,6 +9,7 @@
 #include "core/recfile.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "msgbase/base_screens.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
 #include "term/input.h"
@@ -303,6 +304,7 @@ void append_area(const BOARDREC& a)
 
 void init_message_areas()
 {
+    init_base_screens();
     register_pipe_code('M', 'B', pipeset::Full | pipeset::Second | pipeset::File | pipeset::Header,
                        [] { return CURMSGAREANAME.str(); });
 }

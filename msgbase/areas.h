@@ -15,7 +15,8 @@
 extern std::uint8_t CURMSGAREA;
 extern CStr<25> CURMSGAREANAME;
 
-// Module start: the pipe code |MB (the current area's name) is ours.
+// Module start: the pipe code |MB (the current area's name) is ours, and
+// the message bases report their index work on the screen.
 void init_message_areas();
 
 // The area list file of the current conference.

@@ -14,8 +14,6 @@
 #include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/vars.h"
-#include "platform/console.h"
-#include "term/output.h"
 
 namespace {
 
@@ -79,13 +77,7 @@ bool each_header(RecordFile<MSGHDR>& f, long first, long last, F&& fn)
     return true;
 }
 
-void show_not_found(const std::string& what)
-{
-    SETCOLOR(12);
-    OUTLN(std::string_view(what).substr(0, 80));
-    CONDELAY(2000);
-    SETCOLOR(7);
-}
+IndexReport index_report;
 
 std::string users_list_path()
 {
@@ -118,9 +110,8 @@ long find_entry(RecordFile<LASTMSGREC>& ndx, std::string_view handle, int& last)
 
 void make_index_locked(const MsgBaseFiles& f)
 {
-    OUTLN("");
-    OUTSTR("Creating area index: " + f.ndx + " ");
-    const int col = CONCOL();
+    if (index_report.building)
+        index_report.building(f.ndx);
 
     std::vector<LASTMSGREC> entries;
     RecordFile<USERREC> list(users_list_path(), OpenMode::Read);
@@ -132,7 +123,8 @@ void make_index_locked(const MsgBaseFiles& f)
             long want = std::min(USER_BLOCK, total - start);
             long got = list.seek(start) ? list.read_many(buf.data(), want) : 0;
             for (long i = 0; i < got; ++i) {
-                OUTAT(col, CONROW(), std::to_string(start + i));
+                if (index_report.entry)
+                    index_report.entry(start + i);
                 LASTMSGREC e{};
                 e.HANDLE = buf[static_cast<std::size_t>(i)].HANDLE.view();
                 e.LASTMSG = -1;
@@ -146,14 +138,16 @@ void make_index_locked(const MsgBaseFiles& f)
     // Written whole beside the old index and renamed over it: a node that
     // dies half-way leaves the old index, never half a new one.
     write_file_replacing(f.ndx, entries.data(), entries.size() * sizeof(LASTMSGREC));
-    OUTLN("");
+    if (index_report.built)
+        index_report.built();
 }
 
 void add_to_index_locked(const MsgBaseFiles& f, const USERREC& u)
 {
     if (!file_exists(f.ndx))
         make_index_locked(f);
-    OUTLN("New user added to area index...");
+    if (index_report.user_added)
+        index_report.user_added();
     LASTMSGREC e{};
     e.HANDLE = u.HANDLE.view();
     e.LASTMSG = -1;
@@ -169,6 +163,8 @@ bool lookup_locked(const MsgBaseFiles& f, std::string_view handle, int& last)
 }
 
 }  // namespace
+
+void set_index_report(const IndexReport& report) { index_report = report; }
 
 MsgBaseFiles MsgBase::files() const
 {
@@ -240,31 +236,24 @@ long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
     return k;
 }
 
-bool READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
+MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
 {
     const MsgBaseFiles f = base.files();
-    const std::string missing = f.txt + " or " + f.hdr + " not found.";
-    if (!file_exists(f.hdr) || !file_exists(f.txt)) {
-        show_not_found(missing);
-        return false;
-    }
+    if (!file_exists(f.hdr) || !file_exists(f.txt))
+        return MsgRead::NoBase;
     BaseLock lock(f.lock, false);
     BaseFiles b;
-    if (!b.open(f, OpenMode::Read)) {
-        show_not_found(missing);
-        return false;
-    }
+    if (!b.open(f, OpenMode::Read))
+        return MsgRead::NoBase;
     // Read into our own buffers: the caller's keep the previous message
     // unless both halves of this one arrive whole.
     MSGHDR h;
     auto t = std::make_unique<MSGTXT>();
-    if (k < 0 || k >= b.messages() || !b.hdr.read_at(k, h) || !b.txt.read_at(k, *t)) {
-        show_not_found("Message " + std::to_string(k) + " of " + f.txt + " or " + f.hdr + " not found.");
-        return false;
-    }
+    if (k < 0 || k >= b.messages() || !b.hdr.read_at(k, h) || !b.txt.read_at(k, *t))
+        return MsgRead::NoMessage;
     hdr = h;
     txt = *t;
-    return true;
+    return MsgRead::Ok;
 }
 
 bool REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k)

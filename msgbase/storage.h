@@ -4,6 +4,9 @@
 // LASTMSGREC per user. Every operation opens what it needs and closes it
 // before returning.
 //
+// Storage shows nothing: it returns what happened, and reports the work on
+// an index to whoever asked to hear of it (the screens, base_screens.h).
+//
 // Several nodes share the bases. Each base has a lock file beside its header
 // file (base + ".LCK" in MSGDIR) that is never replaced: writers take it
 // exclusively, readers shared. The data files themselves cannot carry the
@@ -65,9 +68,13 @@ struct MsgBase {
 // Returns the new record number, -1 when the files cannot be written.
 long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt);
 
-// Message k. Missing files, or no whole message k, show a red "... not found."
-// line, pause two seconds and return false with hdr and txt untouched.
-bool READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k);
+enum class MsgRead : std::uint8_t {
+    Ok,
+    NoBase,     // the header file or the text file is missing
+    NoMessage,  // the base holds no whole message k
+};
+// Message k into hdr and txt; unless Ok they stay as they were.
+MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k);
 
 // Writes over message k; false (nothing written) when the files are missing
 // or hold no message k.
@@ -94,8 +101,20 @@ bool ISNEWMSG(const MsgBase& base, const MSGHDR& hdr);
 int last_read(const MsgBase& base);
 
 // Rebuilds the index with one entry (LASTMSG -1) per user of the current users
-// list, showing the user numbers as progress.
+// list, reporting each user number as progress.
 void MAKEINDEX(const MsgBase& base);
+
+// What storage reports while it builds an index (MAKEINDEX, or ISNEWMSG,
+// MARKREAD and ADDTOINDEX on a base without one) or adds a user to it. Any
+// of the calls may be left out; with none set the work is silent.
+struct IndexReport {
+    void (*building)(const std::string& index_file) = nullptr;  // before the first entry
+    void (*entry)(long user_number) = nullptr;                   // as each user's entry is made
+    void (*built)() = nullptr;                                   // the index is written
+    void (*user_added)() = nullptr;                              // one user's entry appended
+};
+// For the whole process, from module start.
+void set_index_report(const IndexReport& report);
 
 // Appends an entry (LASTMSG -1) for u, building the index first when missing.
 void ADDTOINDEX(const MsgBase& base, const USERREC& u);

@@ -22,6 +22,7 @@
 #include "core/recfile.h"
 #include "core/records.h"
 #include "core/vars.h"
+#include "msgbase/base_screens.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
 #include "term/output.h"
@@ -99,6 +100,7 @@ protected:
         UREC->HANDLE = "Ann Reed";
         UNUM = 2;
         pin_clock(1717243200);  // 2024-06-01 12:00 UTC
+        init_base_screens();     // the index lines on the screen, as in the node
     }
     void TearDown() override
     {
@@ -122,7 +124,7 @@ protected:
     {
         MSGHDR h;
         auto t = std::make_unique<MSGTXT>();
-        ASSERT_TRUE(READMSG(area_base(), h, *t, k));
+        ASSERT_EQ(READMSG(area_base(), h, *t, k), MsgRead::Ok);
         h.DELETED = true;
         ASSERT_TRUE(REWRITEMSG(area_base(), h, *t, k));
     }
@@ -135,7 +137,7 @@ protected:
     {
         MSGHDR h{};
         auto t = std::make_unique<MSGTXT>();
-        if (!READMSG(base, h, *t, k))
+        if (READMSG(base, h, *t, k) != MsgRead::Ok)
             return {};
         return {h.TITLE.str(), t->TEXT[0].str(), h.ID};
     }
@@ -201,7 +203,7 @@ TEST_F(MsgStore, FirstAppendCreatesTheBaseForEveryKind)
 
         MSGHDR h{};
         auto t = std::make_unique<MSGTXT>();
-        ASSERT_TRUE(READMSG(base, h, *t, 0));
+        ASSERT_EQ(READMSG(base, h, *t, 0), MsgRead::Ok);
         EXPECT_EQ(+h.ID, 0);
         EXPECT_EQ(+h.WHEN, NOW());
         EXPECT_EQ(h.TITLE.str(), "Hello");
@@ -220,7 +222,7 @@ TEST_F(MsgStore, AreasWithTheSameFirstTenCharactersShareTheirBase)
     EXPECT_EQ(COUNTMSGS(MsgBase::area("General Discussion", CONF), true), 1);
     MSGHDR h{};
     auto t = std::make_unique<MSGTXT>();
-    ASSERT_TRUE(READMSG(MsgBase::area("General Discussion", CONF), h, *t, 0));
+    ASSERT_EQ(READMSG(MsgBase::area("General Discussion", CONF), h, *t, 0), MsgRead::Ok);
     EXPECT_EQ(h.TITLE.str(), "Shared");
     EXPECT_EQ(APPENDMSG(MsgBase::area("General Discussion", CONF), header("Second"), *text("x")), 1);
     EXPECT_EQ(COUNTMSGS(MsgBase::area("General Discussion Board", CONF), true), 2);
@@ -253,14 +255,14 @@ TEST_F(MsgStore, AMissingTextFileShowsTheNotFoundLineAndKeepsTheBuffers)
     post(2);
     MSGHDR h{};
     auto t = std::make_unique<MSGTXT>();
-    ASSERT_TRUE(READMSG(area_base(), h, *t, 0));
+    ASSERT_EQ(READMSG(area_base(), h, *t, 0), MsgRead::Ok);
     const MSGHDR h_before = h;
     auto t_before = std::make_unique<MSGTXT>(*t);
 
     const MsgBaseFiles f = files();
     fs::remove(f.txt);
     CONCLEAR();
-    EXPECT_FALSE(READMSG(area_base(), h, *t, 1));
+    EXPECT_FALSE(read_message(area_base(), h, *t, 1));
     EXPECT_EQ(std::memcmp(&h, &h_before, sizeof h), 0);
     EXPECT_EQ(std::memcmp(t.get(), t_before.get(), sizeof(MSGTXT)), 0);
 
@@ -272,17 +274,38 @@ TEST_F(MsgStore, AMissingTextFileShowsTheNotFoundLineAndKeepsTheBuffers)
     EXPECT_EQ(COUNTMSGS(area_base(), true), 0);
 }
 
+// Storage shows nothing of its own: without a report, building an index and
+// adding a user to it are silent, and READMSG says why it read nothing.
+TEST_F(MsgStore, StorageAloneShowsNothing)
+{
+    set_index_report({});
+    post(2);
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    console_take_captured();
+    EXPECT_EQ(READMSG(area_base(), h, *t, 2), MsgRead::NoMessage);
+    EXPECT_EQ(READMSG(area_base(), h, *t, -1), MsgRead::NoMessage);
+    EXPECT_EQ(READMSG(MsgBase::email(), h, *t, 0), MsgRead::NoBase);
+    fs::remove(files().hdr);
+    EXPECT_EQ(READMSG(area_base(), h, *t, 0), MsgRead::NoBase);
+    UREC->HANDLE = "Newcomer";
+    EXPECT_TRUE(ISNEWMSG(area_base(), h));
+    EXPECT_EQ(index_entries(files().ndx).size(), 4u) << "built for three users, then Newcomer added";
+    EXPECT_EQ(console_take_captured(), "");
+    EXPECT_EQ(h.TITLE.str(), "");
+}
+
 TEST_F(MsgStore, RecordsOutsideTheBaseAreRefusedAndChangeNothing)
 {
     post(3);
     const MsgBaseFiles f = files();
     MSGHDR h{};
     auto t = std::make_unique<MSGTXT>();
-    ASSERT_TRUE(READMSG(area_base(), h, *t, 2));
+    ASSERT_EQ(READMSG(area_base(), h, *t, 2), MsgRead::Ok);
     for (long k : {-1L, 3L, 99L}) {
         SCOPED_TRACE(k);
         CONCLEAR();
-        EXPECT_FALSE(READMSG(area_base(), h, *t, k));
+        EXPECT_FALSE(read_message(area_base(), h, *t, k));
         EXPECT_EQ(h.TITLE.str(), "Msg 2");
         EXPECT_GT(row_starting(("Message " + std::to_string(k) + " of " + f.txt).substr(0, 80)), 0);
         EXPECT_FALSE(REWRITEMSG(area_base(), h, *t, k));
@@ -587,7 +610,7 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
                 return 4;
             const long k = (round * 7919L) % n;
             MSGHDR h{};
-            if (!READMSG(area_base(), h, *t, k))
+            if (READMSG(area_base(), h, *t, k) != MsgRead::Ok)
                 return 2;
             if (h.TITLE.view() != t->TEXT[0].view() || h.FROM.view() != t->TEXT[1].view())
                 return 3;
