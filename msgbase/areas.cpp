@@ -72,14 +72,8 @@ void invalid_area()
 
 std::vector<BOARDREC> all_areas()
 {
-    std::vector<BOARDREC> areas;
     RecordFile<BOARDREC> f(area_list_path(), OpenMode::Read);
-    if (!f.is_open())
-        return areas;
-    areas.resize(static_cast<std::size_t>(f.count()));
-    long got = f.read_many(areas.data(), static_cast<long>(areas.size()));
-    areas.resize(static_cast<std::size_t>(got));
-    return areas;
+    return f.is_open() ? f.read_all() : std::vector<BOARDREC>{};
 }
 
 // Area headers and the list template know these codes of the general table

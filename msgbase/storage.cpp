@@ -14,16 +14,16 @@
 #include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/vars.h"
+#include "users/users.h"
 
 namespace {
 
 // Records moved per system call when a file is walked: about 86 KB of
-// headers, 130 KB of texts, 57 KB of index entries and 110 KB of users. A
-// base of 10,000 messages is counted or scanned in some twenty reads.
+// headers, 130 KB of texts and 57 KB of index entries. A base of 10,000
+// messages is counted or scanned in some twenty reads.
 constexpr long HDR_BLOCK = 512;
 constexpr long TXT_BLOCK = 8;
 constexpr long NDX_BLOCK = 2048;
-constexpr long USER_BLOCK = 64;
 
 // The base lock, held for one whole operation: writers exclusive, readers
 // shared. A lock file that cannot be made (a read-only message directory)
@@ -61,28 +61,7 @@ struct BaseFiles {
     long messages() const { return std::min(hdr.count(), txt.count()); }
 };
 
-// Calls fn(k, header) for headers first .. last - 1. False when a block could
-// not be read whole.
-template <class F>
-bool each_header(RecordFile<MSGHDR>& f, long first, long last, F&& fn)
-{
-    std::vector<MSGHDR> buf(static_cast<std::size_t>(std::min(HDR_BLOCK, std::max(last - first, 0L))));
-    for (long start = first; start < last; start += HDR_BLOCK) {
-        long want = std::min(HDR_BLOCK, last - start);
-        if (!f.seek(start) || f.read_many(buf.data(), want) != want)
-            return false;
-        for (long i = 0; i < want; ++i)
-            fn(start + i, buf[static_cast<std::size_t>(i)]);
-    }
-    return true;
-}
-
 IndexReport index_report;
-
-std::string users_list_path()
-{
-    return host_path(CNF->DATADIR.view()) + CURUFILE.str() + ".lst";
-}
 
 // --- the last-read index; the caller holds the base lock ---
 
@@ -90,22 +69,17 @@ std::string users_list_path()
 // through last, its LASTMSG.
 long find_entry(RecordFile<LASTMSGREC>& ndx, std::string_view handle, int& last)
 {
-    long total = ndx.count();
-    std::vector<LASTMSGREC> buf(static_cast<std::size_t>(std::min(NDX_BLOCK, total)));
-    for (long start = 0; start < total; start += NDX_BLOCK) {
-        long want = std::min(NDX_BLOCK, total - start);
-        long got = ndx.seek(start) ? ndx.read_many(buf.data(), want) : 0;
-        for (long i = 0; i < got; ++i) {
-            const LASTMSGREC& e = buf[static_cast<std::size_t>(i)];
-            if (MATCH(e.HANDLE.view(), handle)) {
-                last = e.LASTMSG;
-                return start + i;
-            }
-        }
-        if (got < want)
-            break;
-    }
-    return -1;
+    long found = -1;
+    ndx.walk(
+        [&](long n, const LASTMSGREC& e) {
+            if (!MATCH(e.HANDLE.view(), handle))
+                return false;
+            last = e.LASTMSG;
+            found = n;
+            return true;
+        },
+        0, -1, NDX_BLOCK);
+    return found;
 }
 
 void make_index_locked(const MsgBaseFiles& f)
@@ -113,28 +87,17 @@ void make_index_locked(const MsgBaseFiles& f)
     if (index_report.building)
         index_report.building(f.ndx);
 
+    // Free slots of the list get an entry too: the index keeps one entry per
+    // user number.
     std::vector<LASTMSGREC> entries;
-    RecordFile<USERREC> list(users_list_path(), OpenMode::Read);
-    if (list.is_open()) {
-        // Record 0 is the list's signature, not a user.
-        long total = list.count();
-        std::vector<USERREC> buf(static_cast<std::size_t>(USER_BLOCK));
-        for (long start = 1; start < total; start += USER_BLOCK) {
-            long want = std::min(USER_BLOCK, total - start);
-            long got = list.seek(start) ? list.read_many(buf.data(), want) : 0;
-            for (long i = 0; i < got; ++i) {
-                if (index_report.entry)
-                    index_report.entry(start + i);
-                LASTMSGREC e{};
-                e.HANDLE = buf[static_cast<std::size_t>(i)].HANDLE.view();
-                e.LASTMSG = -1;
-                entries.push_back(e);
-            }
-            if (got < want)
-                break;
-        }
-        list.close();
-    }
+    walk_handles(CURUFILE.view(), [&](long n, std::string_view handle) {
+        if (index_report.entry)
+            index_report.entry(n);
+        LASTMSGREC e{};
+        e.HANDLE = handle;
+        e.LASTMSG = -1;
+        entries.push_back(e);
+    });
     // Written whole beside the old index and renamed over it: a node that
     // dies half-way leaves the old index, never half a new one.
     write_file_replacing(f.ndx, entries.data(), entries.size() * sizeof(LASTMSGREC));
@@ -197,7 +160,7 @@ long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
     // for, not taken from the last header.
     std::int32_t highest = -1;
     auto take_id = [&](long, const MSGHDR& h) { highest = std::max(highest, std::int32_t{h.ID}); };
-    if (!each_header(b.hdr, 0, headers, take_id))
+    if (!b.hdr.walk(take_id, 0, headers, HDR_BLOCK))
         return -1;
     auto next_id = [&](long recno) {
         return static_cast<std::int32_t>(std::max<long>(recno, static_cast<long>(highest) + 1));
@@ -281,7 +244,7 @@ int COUNTMSGS(const MsgBase& base, bool include_deleted)
     if (include_deleted)
         return static_cast<int>(n);
     int live = 0;
-    each_header(b.hdr, 0, n, [&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; });
+    b.hdr.walk([&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; }, 0, n, HDR_BLOCK);
     return live;
 }
 
@@ -383,6 +346,9 @@ bool PACKBASE(const MsgBase& base, long skip)
     // Every header is kept unless skipped or deleted. A header past the end
     // of this conference's texts keeps an empty text (its own is in another
     // conference's file); texts past the last header pair with nothing and go.
+    // Headers and texts are read here block by block side by side rather
+    // than with RecordFile::walk, which walks one file: the pack needs header
+    // k and text k together, and the text file may end before the headers.
     const long headers = old.hdr.count();
     const long texts = old.txt.count();
     bool ok = packed.hdr.is_open() && packed.txt.is_open();
@@ -432,9 +398,7 @@ std::vector<MSGHDR> read_headers(const MsgBase& base, long first, long n)
         last = std::min(last, first + n);
     if (last <= first)
         return out;
-    out.resize(static_cast<std::size_t>(last - first));
-    if (!b.hdr.seek(first))
-        return {};
-    out.resize(static_cast<std::size_t>(std::max(b.hdr.read_many(out.data(), last - first), 0L)));
+    out.reserve(static_cast<std::size_t>(last - first));
+    b.hdr.walk([&](long, const MSGHDR& h) { out.push_back(h); }, first, last, HDR_BLOCK);
     return out;
 }
