@@ -383,6 +383,14 @@ bool PACKBASE(const MsgBase& base, long skip)
     return false;
 }
 
+void erase_base(const MsgBase& base)
+{
+    const MsgBaseFiles f = base.files();
+    for (const std::string* name : {&f.ndx, &f.hdr, &f.txt, &f.lock})
+        if (!name->empty() && file_exists(*name))
+            std::remove(name->c_str());
+}
+
 std::vector<MSGHDR> read_headers(const MsgBase& base, long first, long n)
 {
     std::vector<MSGHDR> out;

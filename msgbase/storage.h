@@ -124,6 +124,10 @@ void ADDTOINDEX(const MsgBase& base, const USERREC& u);
 // missing or the new files could not be written (the old ones then stay).
 bool PACKBASE(const MsgBase& base, long skip);
 
+// Erases the base's files that exist: index, header file, text file (of its
+// conference) and lock file. For an area that is deleted.
+void erase_base(const MsgBase& base);
+
 // Headers of messages first .. first + n - 1 (n < 0: to the end), read in
 // blocks; fewer when the base ends sooner.
 std::vector<MSGHDR> read_headers(const MsgBase& base, long first = 0, long n = -1);
