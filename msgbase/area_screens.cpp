@@ -188,7 +188,7 @@ void show_area_list()
         return false;
     };
     const std::vector<std::string_view> pieces = split_template(mid, 'N', 'X');
-    const bool counts = template_has_code(mid, 'P', 'O');
+    const bool counts = template_code_count(mid, 'P', 'O') > 0;
     BOARDREC a{};
     while (next_visible(a)) {
         if (!have_mid) {

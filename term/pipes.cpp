@@ -406,11 +406,11 @@ std::vector<std::string_view> split_template(std::string_view t, char a, char b)
     return pieces;
 }
 
-bool template_has_code(std::string_view t, char a, char b)
+int template_code_count(std::string_view t, char a, char b)
 {
-    bool found = false;
-    each_code(t, [&](std::size_t, std::string_view pair) { found = found || code_is(pair, a, b); });
-    return found;
+    int n = 0;
+    each_code(t, [&](std::size_t, std::string_view pair) { n += code_is(pair, a, b) ? 1 : 0; });
+    return n;
 }
 
 std::string read_template(const std::string& path)

@@ -102,9 +102,10 @@ void expand_template(std::string_view text, std::span<const TemplateCode> codes,
 // with such a code shows each piece with the codes of one record. Always at
 // least one piece.
 std::vector<std::string_view> split_template(std::string_view text, char a, char b);
-// Does the template hold the code a,b (upper case)? A value that is costly
-// to get is got only for templates that show it.
-bool template_has_code(std::string_view text, char a, char b);
+// How many times the template holds the code a,b (upper case): a value that
+// is costly to get is got only for templates that show it, and a list that
+// counts what it shows counts it here.
+int template_code_count(std::string_view text, char a, char b);
 
 // A template file's text up to the end-of-file mark; empty when it cannot be
 // read.

@@ -350,9 +350,9 @@ TEST_F(Pipes, TemplatesCutAtTheRecordCode)
     for (const Case& c : cases)
         EXPECT_EQ(split_template(c.text, 'N', 'X'), c.pieces) << c.text;
 
-    EXPECT_TRUE(template_has_code("x|po", 'P', 'O'));
-    EXPECT_FALSE(template_has_code("||PO", 'P', 'O'));
-    EXPECT_FALSE(template_has_code("|P", 'P', 'O'));
+    EXPECT_EQ(template_code_count("x|po|HA|Po", 'P', 'O'), 2);
+    EXPECT_EQ(template_code_count("||PO", 'P', 'O'), 0);  // the bar takes "|P"
+    EXPECT_EQ(template_code_count("|P", 'P', 'O'), 0);
 
     write(menus() + "t.mid", "a|ARb\x1a" "after the mark");
     EXPECT_EQ(read_template(menus() + "t.mid"), "a|ARb");
