@@ -34,6 +34,7 @@ constexpr int MESSAGES = 10000;
 constexpr int USERS = 1000;
 constexpr std::string_view AREA = "General Discussion";
 constexpr std::uint8_t CONF = 1;
+MsgBase general;
 MsgBaseFiles base;
 
 // The users list (the index gets one entry per user; the caller is the last,
@@ -62,7 +63,8 @@ bool make_board(const std::string& dir)
     static SessionRecords records;  // for the whole run
     UREC->HANDLE = "Caller number " + std::to_string(USERS);
 
-    base = msgbase_files(BASE_AREA, CONF, AREA);
+    general = MsgBase::area(AREA, CONF);
+    base = general.files();
     auto txt = std::make_unique<MSGTXT>();
     txt->NUMLINES = 12;
     for (int i = 0; i < 12; ++i)
@@ -72,13 +74,13 @@ bool make_board(const std::string& dir)
         h.FROM = "Caller number " + std::to_string(2 + k % (USERS - 1));
         h.SENDTO = "All";
         h.TITLE = "Subject " + std::to_string(k);
-        if (APPENDMSG(BASE_AREA, h, *txt, CONF, AREA) != k)
+        if (APPENDMSG(general, h, *txt) != k)
             return false;
     }
     MSGHDR h{};
-    return last_read(BASE_AREA, AREA) == -1 &&
-           MARKREAD(BASE_AREA, h, CONF, AREA, MESSAGES / 2 - 1, true, false) &&
-           last_read(BASE_AREA, AREA) == MESSAGES / 2 - 1;
+    return last_read(general) == -1 &&
+           MARKREAD(general, h, MESSAGES / 2 - 1, true, false) &&
+           last_read(general) == MESSAGES / 2 - 1;
 }
 
 void BM_ReadBaseWhole(benchmark::State& state)
@@ -122,7 +124,7 @@ BENCHMARK(BM_CopyBaseWhole)->Unit(benchmark::kMillisecond);
 void BM_CountMsgs(benchmark::State& state)
 {
     for (auto _ : state) {
-        int n = COUNTMSGS(BASE_AREA, CONF, AREA, false);
+        int n = COUNTMSGS(general, false);
         if (n != MESSAGES)
             state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(n);
@@ -134,9 +136,9 @@ BENCHMARK(BM_CountMsgs)->Unit(benchmark::kMillisecond);
 void BM_Newscan(benchmark::State& state)
 {
     for (auto _ : state) {
-        const int last = last_read(BASE_AREA, AREA);
+        const int last = last_read(general);
         int fresh = 0;
-        for (const MSGHDR& h : read_headers(BASE_AREA, CONF, AREA))
+        for (const MSGHDR& h : read_headers(general))
             fresh += last < h.ID ? 1 : 0;
         if (fresh != MESSAGES / 2)
             state.SkipWithError("wrong number of new messages");
@@ -149,9 +151,9 @@ BENCHMARK(BM_Newscan)->Unit(benchmark::kMillisecond);
 void BM_Pack(benchmark::State& state)
 {
     for (auto _ : state)
-        if (!PACKBASE(BASE_AREA, CONF, AREA, 0))
+        if (!PACKBASE(general, 0))
             state.SkipWithError("pack failed");
-    if (COUNTMSGS(BASE_AREA, CONF, AREA, true) != MESSAGES)
+    if (COUNTMSGS(general, true) != MESSAGES)
         state.SkipWithError("the pack lost messages");
 }
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);

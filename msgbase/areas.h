@@ -1,10 +1,10 @@
-// Message areas: the area list of each conference, choosing and stepping
-// through areas, the area header, and the SysOp's area editor.
+// Message areas as the caller meets them: the current area, choosing and
+// stepping through areas, the list and the area header (area_screens.cpp),
+// and the SysOp's area editor and deletion (area_editor.cpp). The list file
+// itself is area_list.h.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "core/cstr.h"
 #include "core/records.h"
@@ -15,27 +15,29 @@
 extern std::uint8_t CURMSGAREA;
 extern CStr<25> CURMSGAREANAME;
 
-// Module start: the pipe code |MB (the current area's name) is ours.
+// Module start: the pipe code |MB (the current area's name) is ours, and
+// the message bases report their index work on the screen.
 void init_message_areas();
 
-// The area list file of the current conference.
-std::string area_list_path();
 // Number of areas; an area list that does not exist yet is created empty and
 // the editor opens on a first area.
 int count_areas();
-bool read_area(int n, BOARDREC& rec);
 
 // The current area record (all zero until an area is entered).
 const BOARDREC& current_area();
+// For BEDIT, which edits the current area in place: the record, and the list
+// record it was read from (-1 until an area is entered).
+BOARDREC& editable_current_area();
+int current_area_position();
 
 void CHANGEAREA(int n, bool newscan_style);
 void SELECTAREA();
 void show_area_list();
 void next_area();
 void previous_area();
+// The area header (CHANGEAREA shows it).
+void show_area_header(const BOARDREC& area, int count, bool newscan_style);
+
 void edit_current_area();  // BEDIT
 void make_area();          // MAKEA
 void kill_area();          // KILLM, KFARA
-
-// The area header of the current area (CHANGEAREA shows it).
-void show_area_header(const BOARDREC& area, int count, bool newscan_style);

@@ -20,7 +20,7 @@ constexpr CommandEntry table[] = {
     {"!ADEL",
      [](const Command&) {
          if (CURMSGAREA > 0)
-             PACKBASE(BASE_AREA, CURCONF, CURMSGAREANAME.view().substr(0, 10), 10);
+             PACKBASE(MsgBase::area(CURMSGAREANAME.view(), CURCONF), 10);
      }},
 };
 static_assert(table_matches(table, msgbase_command_names));

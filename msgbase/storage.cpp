@@ -14,18 +14,16 @@
 #include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/vars.h"
-#include "platform/console.h"
-#include "term/output.h"
+#include "users/users.h"
 
 namespace {
 
 // Records moved per system call when a file is walked: about 86 KB of
-// headers, 130 KB of texts, 57 KB of index entries and 110 KB of users. A
-// base of 10,000 messages is counted or scanned in some twenty reads.
+// headers, 130 KB of texts and 57 KB of index entries. A base of 10,000
+// messages is counted or scanned in some twenty reads.
 constexpr long HDR_BLOCK = 512;
 constexpr long TXT_BLOCK = 8;
 constexpr long NDX_BLOCK = 2048;
-constexpr long USER_BLOCK = 64;
 
 // The base lock, held for one whole operation: writers exclusive, readers
 // shared. A lock file that cannot be made (a read-only message directory)
@@ -63,34 +61,7 @@ struct BaseFiles {
     long messages() const { return std::min(hdr.count(), txt.count()); }
 };
 
-// Calls fn(k, header) for headers first .. last - 1. False when a block could
-// not be read whole.
-template <class F>
-bool each_header(RecordFile<MSGHDR>& f, long first, long last, F&& fn)
-{
-    std::vector<MSGHDR> buf(static_cast<std::size_t>(std::min(HDR_BLOCK, std::max(last - first, 0L))));
-    for (long start = first; start < last; start += HDR_BLOCK) {
-        long want = std::min(HDR_BLOCK, last - start);
-        if (!f.seek(start) || f.read_many(buf.data(), want) != want)
-            return false;
-        for (long i = 0; i < want; ++i)
-            fn(start + i, buf[static_cast<std::size_t>(i)]);
-    }
-    return true;
-}
-
-void show_not_found(const std::string& what)
-{
-    SETCOLOR(12);
-    OUTLN(std::string_view(what).substr(0, 80));
-    CONDELAY(2000);
-    SETCOLOR(7);
-}
-
-std::string users_list_path()
-{
-    return host_path(CNF->DATADIR.view()) + CURUFILE.str() + ".lst";
-}
+IndexReport index_report;
 
 // --- the last-read index; the caller holds the base lock ---
 
@@ -98,62 +69,48 @@ std::string users_list_path()
 // through last, its LASTMSG.
 long find_entry(RecordFile<LASTMSGREC>& ndx, std::string_view handle, int& last)
 {
-    long total = ndx.count();
-    std::vector<LASTMSGREC> buf(static_cast<std::size_t>(std::min(NDX_BLOCK, total)));
-    for (long start = 0; start < total; start += NDX_BLOCK) {
-        long want = std::min(NDX_BLOCK, total - start);
-        long got = ndx.seek(start) ? ndx.read_many(buf.data(), want) : 0;
-        for (long i = 0; i < got; ++i) {
-            const LASTMSGREC& e = buf[static_cast<std::size_t>(i)];
-            if (MATCH(e.HANDLE.view(), handle)) {
-                last = e.LASTMSG;
-                return start + i;
-            }
-        }
-        if (got < want)
-            break;
-    }
-    return -1;
+    long found = -1;
+    ndx.walk(
+        [&](long n, const LASTMSGREC& e) {
+            if (!MATCH(e.HANDLE.view(), handle))
+                return false;
+            last = e.LASTMSG;
+            found = n;
+            return true;
+        },
+        0, -1, NDX_BLOCK);
+    return found;
 }
 
 void make_index_locked(const MsgBaseFiles& f)
 {
-    OUTLN("");
-    OUTSTR("Creating area index: " + f.ndx + " ");
-    const int col = CONCOL();
+    if (index_report.building)
+        index_report.building(f.ndx);
 
+    // Free slots of the list get an entry too: the index keeps one entry per
+    // user number.
     std::vector<LASTMSGREC> entries;
-    RecordFile<USERREC> list(users_list_path(), OpenMode::Read);
-    if (list.is_open()) {
-        // Record 0 is the list's signature, not a user.
-        long total = list.count();
-        std::vector<USERREC> buf(static_cast<std::size_t>(USER_BLOCK));
-        for (long start = 1; start < total; start += USER_BLOCK) {
-            long want = std::min(USER_BLOCK, total - start);
-            long got = list.seek(start) ? list.read_many(buf.data(), want) : 0;
-            for (long i = 0; i < got; ++i) {
-                OUTAT(col, CONROW(), std::to_string(start + i));
-                LASTMSGREC e{};
-                e.HANDLE = buf[static_cast<std::size_t>(i)].HANDLE.view();
-                e.LASTMSG = -1;
-                entries.push_back(e);
-            }
-            if (got < want)
-                break;
-        }
-        list.close();
-    }
+    walk_handles(CURUFILE.view(), [&](long n, std::string_view handle) {
+        if (index_report.entry)
+            index_report.entry(n);
+        LASTMSGREC e{};
+        e.HANDLE = handle;
+        e.LASTMSG = -1;
+        entries.push_back(e);
+    });
     // Written whole beside the old index and renamed over it: a node that
     // dies half-way leaves the old index, never half a new one.
     write_file_replacing(f.ndx, entries.data(), entries.size() * sizeof(LASTMSGREC));
-    OUTLN("");
+    if (index_report.built)
+        index_report.built();
 }
 
 void add_to_index_locked(const MsgBaseFiles& f, const USERREC& u)
 {
     if (!file_exists(f.ndx))
         make_index_locked(f);
-    OUTLN("New user added to area index...");
+    if (index_report.user_added)
+        index_report.user_added();
     LASTMSGREC e{};
     e.HANDLE = u.HANDLE.view();
     e.LASTMSG = -1;
@@ -170,38 +127,26 @@ bool lookup_locked(const MsgBaseFiles& f, std::string_view handle, int& last)
 
 }  // namespace
 
-std::string area_file_base(std::string_view area)
-{
-    return VALIDFILENAME(area.substr(0, 10));
-}
+void set_index_report(const IndexReport& report) { index_report = report; }
 
-MsgBaseFiles msgbase_files(std::uint8_t kind, std::uint8_t conf, std::string_view area)
+MsgBaseFiles MsgBase::files() const
 {
     const std::string dir = CNF ? host_path(CNF->MSGDIR.view()) : std::string();
-    std::string base, txt_ext = ".DAT";
-    switch (kind) {
-    case BASE_EMAIL: base = "EMAIL"; break;
-    case BASE_BULLETIN: base = "BULLET"; break;
-    case BASE_FEEDBACK: base = "FEEDBACK"; break;
-    default:
-        base = area_file_base(area);
-        txt_ext = "." + PADRIGHT(std::to_string(conf), 3, '0');
-        break;
-    }
+    const std::string base = dir + name;
     MsgBaseFiles f;
-    f.hdr = dir + base + ".HDR";
-    f.txt = dir + base + txt_ext;
-    if (kind != BASE_BULLETIN)
-        f.ndx = dir + base + ".NDX";
-    f.txt_temp = dir + base + ".%%%";
-    f.hdr_temp = dir + base + ".!!!";
-    f.lock = dir + base + ".LCK";
+    f.hdr = base + ".HDR";
+    f.txt = base + (kind == MsgBaseKind::Area ? "." + PADRIGHT(std::to_string(conf), 3, '0') : ".DAT");
+    if (has_index())
+        f.ndx = base + ".NDX";
+    f.txt_temp = base + ".%%%";
+    f.hdr_temp = base + ".!!!";
+    f.lock = base + ".LCK";
     return f;
 }
 
-long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t conf, std::string_view area)
+long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles b;
     if (!b.open(f, OpenMode::Update))
@@ -215,7 +160,7 @@ long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t co
     // for, not taken from the last header.
     std::int32_t highest = -1;
     auto take_id = [&](long, const MSGHDR& h) { highest = std::max(highest, std::int32_t{h.ID}); };
-    if (!each_header(b.hdr, 0, headers, take_id))
+    if (!b.hdr.walk(take_id, 0, headers, HDR_BLOCK))
         return -1;
     auto next_id = [&](long recno) {
         return static_cast<std::int32_t>(std::max<long>(recno, static_cast<long>(highest) + 1));
@@ -254,37 +199,29 @@ long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t co
     return k;
 }
 
-bool READMSG(std::uint8_t kind, MSGHDR& hdr, MSGTXT& txt, std::uint8_t conf, std::string_view area, long k)
+MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
-    const std::string missing = f.txt + " or " + f.hdr + " not found.";
-    if (!file_exists(f.hdr) || !file_exists(f.txt)) {
-        show_not_found(missing);
-        return false;
-    }
+    const MsgBaseFiles f = base.files();
+    if (!file_exists(f.hdr) || !file_exists(f.txt))
+        return MsgRead::NoBase;
     BaseLock lock(f.lock, false);
     BaseFiles b;
-    if (!b.open(f, OpenMode::Read)) {
-        show_not_found(missing);
-        return false;
-    }
+    if (!b.open(f, OpenMode::Read))
+        return MsgRead::NoBase;
     // Read into our own buffers: the caller's keep the previous message
     // unless both halves of this one arrive whole.
     MSGHDR h;
     auto t = std::make_unique<MSGTXT>();
-    if (k < 0 || k >= b.messages() || !b.hdr.read_at(k, h) || !b.txt.read_at(k, *t)) {
-        show_not_found("Message " + std::to_string(k) + " of " + f.txt + " or " + f.hdr + " not found.");
-        return false;
-    }
+    if (k < 0 || k >= b.messages() || !b.hdr.read_at(k, h) || !b.txt.read_at(k, *t))
+        return MsgRead::NoMessage;
     hdr = h;
     txt = *t;
-    return true;
+    return MsgRead::Ok;
 }
 
-bool REWRITEMSG(std::uint8_t kind, const MSGHDR& hdr, const MSGTXT& txt, std::uint8_t conf,
-                std::string_view area, long k)
+bool REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles b;
     // Only over an existing pair: writing past the end would leave a gap of
@@ -294,9 +231,9 @@ bool REWRITEMSG(std::uint8_t kind, const MSGHDR& hdr, const MSGTXT& txt, std::ui
     return b.txt.write_at(k, txt) && b.hdr.write_at(k, hdr);
 }
 
-int COUNTMSGS(std::uint8_t kind, std::uint8_t conf, std::string_view area, bool include_deleted)
+int COUNTMSGS(const MsgBase& base, bool include_deleted)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     if (!file_exists(f.txt))
         return 0;
     BaseLock lock(f.lock, false);
@@ -307,14 +244,13 @@ int COUNTMSGS(std::uint8_t kind, std::uint8_t conf, std::string_view area, bool 
     if (include_deleted)
         return static_cast<int>(n);
     int live = 0;
-    each_header(b.hdr, 0, n, [&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; });
+    b.hdr.walk([&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; }, 0, n, HDR_BLOCK);
     return live;
 }
 
-bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_view area, long k,
-              bool update_index, bool is_reply)
+bool MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     if (!file_exists(f.hdr))
         return false;
     BaseLock lock(f.lock, true);
@@ -332,7 +268,7 @@ bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_vie
             return false;
     }
     hdr = h;
-    if (kind == BASE_BULLETIN || !update_index)
+    if (!base.has_index() || !update_index)
         return true;
 
     // The entry keeps the message's ID, not its record number: IDs survive a
@@ -353,11 +289,11 @@ bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_vie
     return true;
 }
 
-int last_read(std::uint8_t kind, std::string_view area)
+int last_read(const MsgBase& base)
 {
-    if (kind == BASE_BULLETIN)
+    if (!base.has_index())
         return -1;
-    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const MsgBaseFiles f = base.files();
     const std::string_view handle = user_record().HANDLE.view();
     int last = -1;
     BaseLock lock(f.lock, false);
@@ -373,32 +309,32 @@ int last_read(std::uint8_t kind, std::string_view area)
     return -1;
 }
 
-bool ISNEWMSG(std::uint8_t kind, const MSGHDR& hdr, std::string_view area)
+bool ISNEWMSG(const MsgBase& base, const MSGHDR& hdr)
 {
-    return last_read(kind, area) < hdr.ID;
+    return last_read(base) < hdr.ID;
 }
 
-void MAKEINDEX(std::uint8_t kind, std::string_view area)
+void MAKEINDEX(const MsgBase& base)
 {
-    if (kind == BASE_BULLETIN)
+    if (!base.has_index())
         return;
-    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     make_index_locked(f);
 }
 
-void ADDTOINDEX(std::uint8_t kind, std::string_view area, const USERREC& u)
+void ADDTOINDEX(const MsgBase& base, const USERREC& u)
 {
-    if (kind == BASE_BULLETIN)
+    if (!base.has_index())
         return;
-    const MsgBaseFiles f = msgbase_files(kind, 0, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     add_to_index_locked(f, u);
 }
 
-bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long skip)
+bool PACKBASE(const MsgBase& base, long skip)
 {
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles old;
     if (!old.open(f, OpenMode::Read))
@@ -410,6 +346,9 @@ bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long 
     // Every header is kept unless skipped or deleted. A header past the end
     // of this conference's texts keeps an empty text (its own is in another
     // conference's file); texts past the last header pair with nothing and go.
+    // Headers and texts are read here block by block side by side rather
+    // than with RecordFile::walk, which walks one file: the pack needs header
+    // k and text k together, and the text file may end before the headers.
     const long headers = old.hdr.count();
     const long texts = old.txt.count();
     bool ok = packed.hdr.is_open() && packed.txt.is_open();
@@ -444,10 +383,18 @@ bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long 
     return false;
 }
 
-std::vector<MSGHDR> read_headers(std::uint8_t kind, std::uint8_t conf, std::string_view area, long first, long n)
+void erase_base(const MsgBase& base)
+{
+    const MsgBaseFiles f = base.files();
+    for (const std::string* name : {&f.ndx, &f.hdr, &f.txt, &f.lock})
+        if (!name->empty() && file_exists(*name))
+            std::remove(name->c_str());
+}
+
+std::vector<MSGHDR> read_headers(const MsgBase& base, long first, long n)
 {
     std::vector<MSGHDR> out;
-    const MsgBaseFiles f = msgbase_files(kind, conf, area);
+    const MsgBaseFiles f = base.files();
     if (first < 0 || !file_exists(f.txt))
         return out;
     BaseLock lock(f.lock, false);
@@ -459,9 +406,7 @@ std::vector<MSGHDR> read_headers(std::uint8_t kind, std::uint8_t conf, std::stri
         last = std::min(last, first + n);
     if (last <= first)
         return out;
-    out.resize(static_cast<std::size_t>(last - first));
-    if (!b.hdr.seek(first))
-        return {};
-    out.resize(static_cast<std::size_t>(std::max(b.hdr.read_many(out.data(), last - first), 0L)));
+    out.reserve(static_cast<std::size_t>(last - first));
+    b.hdr.walk([&](long, const MSGHDR& h) { out.push_back(h); }, first, last, HDR_BLOCK);
     return out;
 }

@@ -4,6 +4,9 @@
 // LASTMSGREC per user. Every operation opens what it needs and closes it
 // before returning.
 //
+// Storage shows nothing: it returns what happened, and reports the work on
+// an index to whoever asked to hear of it (the screens, base_screens.h).
+//
 // Several nodes share the bases. Each base has a lock file beside its header
 // file (base + ".LCK" in MSGDIR) that is never replaced: writers take it
 // exclusively, readers shared. The data files themselves cannot carry the
@@ -21,16 +24,13 @@
 #include <vector>
 
 #include "core/records.h"
+#include "msgbase/area_record.h"
 
-// Base kinds.
-constexpr std::uint8_t BASE_AREA = 0;
-constexpr std::uint8_t BASE_EMAIL = 1;
-constexpr std::uint8_t BASE_BULLETIN = 2;  // has no last-read index
-constexpr std::uint8_t BASE_FEEDBACK = 3;
+// The kinds of base; the numbers are those the board has always used for them.
+enum class MsgBaseKind : std::uint8_t { Area = 0, Email = 1, Bulletin = 2, Feedback = 3 };
 
-// The full names of a base's files. For kinds 1 to 3 the conference and area
-// are ignored. ndx is empty for bulletins. lock is our own addition: whoever
-// removes a base's files may remove it too.
+// The full names of a base's files. ndx is empty for bulletins. lock is our
+// own addition: whoever removes a base's files may remove it too.
 struct MsgBaseFiles {
     std::string hdr;       // headers
     std::string txt;       // texts
@@ -40,59 +40,94 @@ struct MsgBaseFiles {
     std::string lock;
 };
 
-// VALIDFILENAME of the first 10 characters of the area name: areas whose
-// names agree there share their files.
-std::string area_file_base(std::string_view area);
-MsgBaseFiles msgbase_files(std::uint8_t kind, std::uint8_t conf, std::string_view area);
+// One message base: its kind and the name its files carry before their
+// extensions; an area's text file also carries the conference number.
+struct MsgBase {
+    MsgBaseKind kind = MsgBaseKind::Area;
+    std::uint8_t conf = 0;  // areas only
+    std::string name;
+
+    static MsgBase area(const BOARDREC& a, std::uint8_t conf) { return {MsgBaseKind::Area, conf, area_file_base(a)}; }
+    // The area of that name (the current area's CURMSGAREANAME, say).
+    static MsgBase area(std::string_view area_name, std::uint8_t conf)
+    {
+        return {MsgBaseKind::Area, conf, area_file_base(area_name)};
+    }
+    static MsgBase email() { return {MsgBaseKind::Email, 0, "EMAIL"}; }
+    static MsgBase bulletins() { return {MsgBaseKind::Bulletin, 0, "BULLET"}; }
+    static MsgBase feedback() { return {MsgBaseKind::Feedback, 0, "FEEDBACK"}; }
+
+    // Bulletins keep no last-read index.
+    bool has_index() const { return kind != MsgBaseKind::Bulletin; }
+    // The files in MSGDIR.
+    MsgBaseFiles files() const;
+};
 
 // Appends the message to both files, creating them when missing; ID and WHEN
 // are set in the stored header (hdr is the caller's copy and stays as it was).
 // Returns the new record number, -1 when the files cannot be written.
-long APPENDMSG(std::uint8_t kind, MSGHDR hdr, const MSGTXT& txt, std::uint8_t conf, std::string_view area);
+long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt);
 
-// Message k. Missing files, or no whole message k, show a red "... not found."
-// line, pause two seconds and return false with hdr and txt untouched.
-bool READMSG(std::uint8_t kind, MSGHDR& hdr, MSGTXT& txt, std::uint8_t conf, std::string_view area, long k);
+enum class MsgRead : std::uint8_t {
+    Ok,
+    NoBase,     // the header file or the text file is missing
+    NoMessage,  // the base holds no whole message k
+};
+// Message k into hdr and txt; unless Ok they stay as they were.
+MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k);
 
 // Writes over message k; false (nothing written) when the files are missing
 // or hold no message k.
-bool REWRITEMSG(std::uint8_t kind, const MSGHDR& hdr, const MSGTXT& txt, std::uint8_t conf,
-                std::string_view area, long k);
+bool REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k);
 
 // Messages of the base (whole header-and-text pairs), with or without the
 // deleted ones; 0 when the text file is missing.
-int COUNTMSGS(std::uint8_t kind, std::uint8_t conf, std::string_view area, bool include_deleted);
+int COUNTMSGS(const MsgBase& base, bool include_deleted);
 
 // Raises NUMREAD of message k (and NUMREPLY, with FORWD := k, for a reply);
 // hdr receives the header as stored now. With update_index (never for
 // bulletins) the current user's LASTMSG becomes the message's ID; a user
 // missing from the index is added with -1. False when there is no header k.
-bool MARKREAD(std::uint8_t kind, MSGHDR& hdr, std::uint8_t conf, std::string_view area, long k,
-              bool update_index, bool is_reply);
+bool MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply);
 
 // True when the message is new for the current user (LASTMSG < ID). Builds
 // the index when missing and adds a user missing from it. Reads the index on
 // every call: a pass over many messages takes last_read once instead.
-bool ISNEWMSG(std::uint8_t kind, const MSGHDR& hdr, std::string_view area);
+bool ISNEWMSG(const MsgBase& base, const MSGHDR& hdr);
 
 // The current user's LASTMSG in the base's index, with ISNEWMSG's side
 // effects (index built, user added). A message is new when this is below its
 // ID. Bulletins have no index: -1.
-int last_read(std::uint8_t kind, std::string_view area);
+int last_read(const MsgBase& base);
 
 // Rebuilds the index with one entry (LASTMSG -1) per user of the current users
-// list, showing the user numbers as progress.
-void MAKEINDEX(std::uint8_t kind, std::string_view area);
+// list, reporting each user number as progress.
+void MAKEINDEX(const MsgBase& base);
+
+// What storage reports while it builds an index (MAKEINDEX, or ISNEWMSG,
+// MARKREAD and ADDTOINDEX on a base without one) or adds a user to it. Any
+// of the calls may be left out; with none set the work is silent.
+struct IndexReport {
+    void (*building)(const std::string& index_file) = nullptr;  // before the first entry
+    void (*entry)(long user_number) = nullptr;                   // as each user's entry is made
+    void (*built)() = nullptr;                                   // the index is written
+    void (*user_added)() = nullptr;                              // one user's entry appended
+};
+// For the whole process, from module start.
+void set_index_report(const IndexReport& report);
 
 // Appends an entry (LASTMSG -1) for u, building the index first when missing.
-void ADDTOINDEX(std::uint8_t kind, std::string_view area, const USERREC& u);
+void ADDTOINDEX(const MsgBase& base, const USERREC& u);
 
 // Rewrites the base without its first skip messages and without the deleted
 // ones. The new files replace the old ones atomically. False when the base is
 // missing or the new files could not be written (the old ones then stay).
-bool PACKBASE(std::uint8_t kind, std::uint8_t conf, std::string_view area, long skip);
+bool PACKBASE(const MsgBase& base, long skip);
+
+// Erases the base's files that exist: index, header file, text file (of its
+// conference) and lock file. For an area that is deleted.
+void erase_base(const MsgBase& base);
 
 // Headers of messages first .. first + n - 1 (n < 0: to the end), read in
 // blocks; fewer when the base ends sooner.
-std::vector<MSGHDR> read_headers(std::uint8_t kind, std::uint8_t conf, std::string_view area, long first = 0,
-                                 long n = -1);
+std::vector<MSGHDR> read_headers(const MsgBase& base, long first = 0, long n = -1);

@@ -18,6 +18,7 @@ constexpr Set FULL = pipeset::Full;
 constexpr Set SECOND = pipeset::Second;
 constexpr Set FILE_ = pipeset::File;
 constexpr Set HDR = pipeset::Header;
+constexpr Set ANY_SET = FULL | SECOND | FILE_ | HDR;
 
 struct Ctx {
     Set set;
@@ -316,7 +317,109 @@ void show_display(std::string_view d, Set set, bool column_rule, std::string_vie
     }
 }
 
+// ---- templates ----
+
+// The characters of the code whose bar is at t[i]: two, fewer at the end.
+std::string_view code_at(std::string_view t, std::size_t i) { return t.substr(i + 1, 2); }
+
+bool code_is(std::string_view pair, char a, char b)
+{
+    return pair.size() == 2 && upper(pair[0]) == a && upper(pair[1]) == b;
+}
+
+// Calls fn(bar position, code characters) for each code of the template, in
+// order; everything between codes is text.
+template <class F>
+void each_code(std::string_view t, F&& fn)
+{
+    for (std::size_t i = t.find('|'); i != std::string_view::npos; i = t.find('|', i)) {
+        std::string_view pair = code_at(t, i);
+        fn(i, pair);
+        i += 1 + pair.size();
+    }
+}
+
+bool general_code_applies(std::string_view general, std::string_view pair)
+{
+    if (pair.empty())
+        return false;
+    for (std::size_t at = 0; at < general.size();) {
+        std::size_t end = general.find(' ', at);
+        if (end == std::string_view::npos)
+            end = general.size();
+        std::string_view name = general.substr(at, end - at);
+        if (name == "~" ? pair[0] == '~' : name.size() == 2 && code_is(pair, name[0], name[1]))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+void send_value(const TemplateCode& c)
+{
+    switch (c.how) {
+    case SendWith::Text: PADOUT(c.value, c.width); break;
+    case SendWith::Line: OUTLN(c.value); break;
+    case SendWith::Pipe: PIPEOUT(c.value, c.from); break;
+    case SendWith::PipeLine: PIPEOUTLN(c.value, c.from); break;
+    case SendWith::Pipe2: PIPEOUT2(c.value, c.from); break;
+    case SendWith::Pipe2Line: PIPEOUT2LN(c.value, c.from); break;
+    }
+}
+
 }  // namespace
+
+void expand_template(std::string_view t, std::span<const TemplateCode> codes, const TemplateRules& rules)
+{
+    const Ctx ctx{ANY_SET, TextFrom::Board, {}};
+    std::size_t text_from = 0;
+    each_code(t, [&](std::size_t bar, std::string_view pair) {
+        if (bar > text_from)
+            OUTSTR(t.substr(text_from, bar - text_from));
+        text_from = bar + 1 + pair.size();
+        for (const TemplateCode& c : codes) {
+            if (code_is(pair, c.a, c.b)) {
+                send_value(c);
+                return;
+            }
+        }
+        if (general_code_applies(rules.general, pair))
+            run_code(upper(pair[0]), pair.size() > 1 ? upper(pair[1]) : '\0', ctx);
+        else if (rules.unknown == UnknownCode::ShowLetters)
+            OUTSTR(pair);
+    });
+    if (text_from < t.size())
+        OUTSTR(t.substr(text_from));
+}
+
+std::vector<std::string_view> split_template(std::string_view t, char a, char b)
+{
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    each_code(t, [&](std::size_t bar, std::string_view pair) {
+        if (code_is(pair, a, b)) {
+            pieces.push_back(t.substr(start, bar - start));
+            start = bar + 3;
+        }
+    });
+    pieces.push_back(t.substr(start));
+    return pieces;
+}
+
+int template_code_count(std::string_view t, char a, char b)
+{
+    int n = 0;
+    each_code(t, [&](std::size_t, std::string_view pair) { n += code_is(pair, a, b) ? 1 : 0; });
+    return n;
+}
+
+std::string read_template(const std::string& path)
+{
+    std::string data;
+    if (!read_whole_file(path, data))
+        return {};
+    return std::string(until_eof_mark(data));
+}
 
 void register_pipe_code(char a, char b, std::uint8_t sets, std::string (*value)())
 {

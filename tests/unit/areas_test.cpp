@@ -101,7 +101,7 @@ TEST_F(Areas, FirstChoiceMakesTheListAndOpensTheEditor)
     console_push_keys("\r");  // the area prompt, answered with nothing
     SELECTAREA();
     EXPECT_EQ(names_on_disk(), std::vector<std::string>{"New Area"});
-    EXPECT_TRUE(EXIST(msgbase_files(BASE_AREA, 1, "New Area").ndx));
+    EXPECT_TRUE(EXIST(MsgBase::area("New Area", 1).files().ndx));
     BOARDREC a{};
     ASSERT_TRUE(read_area(1, a));
     EXPECT_EQ(a.AREACMD.view(), "New");
@@ -177,6 +177,40 @@ TEST_F(Areas, ListTemplateShowsTwoAreasPerPass)
     EXPECT_NE(s.find("Gamma"), std::string::npos) << s;
 }
 
+// A pass of the list template that runs out of areas after an NX shows the
+// rest of its fields blank at their widths, and the list ends there. Unknown
+// codes show their two characters; the general codes named for lists work.
+TEST_F(Areas, ListTemplateRunningOutOfAreas)
+{
+    write_areas({area("A1", "Alpha"), area("B2", "Beta"), area("OPS", "SysOp Room", "S600"), area("C3", "Gamma")});
+    MSGHDR h{};
+    MSGTXT t{};
+    ASSERT_GE(APPENDMSG(MsgBase::area("Beta", 1), h, t), 0);
+    std::ofstream(CNF->MENUDIR.str() + "msgarea.mid") << "[|MA|po]|NX[|ma|PO]|zz|HA\r\n";
+    CONCLEAR();
+    show_area_list();
+    const std::string s = screen();
+    EXPECT_NE(s.find("[A1      0    ][B2      1    ]zzSysOp\n"), std::string::npos) << s;
+    EXPECT_NE(s.find("[C3      0    ][             ]zzSysOp\n"), std::string::npos) << s;
+    EXPECT_EQ(s.find("zzSysOp", s.find("[C3") + 40), std::string::npos) << "no pass after the one that ran out\n" << s;
+}
+
+// The area header from a template: the area's own AREACMD.hdr before
+// areahdr.ans; unknown codes show nothing.
+TEST_F(Areas, HeaderTemplates)
+{
+    write_areas({area("GEN", "General"), area("TECH", "Tech Talk")});
+    std::ofstream(CNF->MENUDIR.str() + "areahdr.ans") << "|an: |de, |MS msgs (|ST) |ZZ|08for |HA\r\n";
+    // The last bar takes the line end with it.
+    std::ofstream(CNF->MENUDIR.str() + "tech.hdr") << "Own header of |AN|\r\n";
+    CONCLEAR();
+    CHANGEAREA(1, false);
+    EXPECT_NE(screen().find("General: General talk, 0 msgs (Local) for SysOp\n"), std::string::npos) << screen();
+    CONCLEAR();
+    CHANGEAREA(2, false);
+    EXPECT_NE(screen().find("Own header of Tech Talk\n"), std::string::npos) << screen();
+}
+
 TEST_F(Areas, EditorLimitsAndCommands)
 {
     write_areas({area("GEN", "General")});
@@ -226,8 +260,8 @@ TEST_F(Areas, DeletingAnAreaCompactsTheList)
     write_areas({area("A1", "Alpha"), area("B2", "Beta"), area("C3", "Gamma"), area("D4", "Delta")});
     MSGHDR h{};
     MSGTXT t{};
-    ASSERT_GE(APPENDMSG(BASE_AREA, h, t, 1, "Beta"), 0);
-    MsgBaseFiles files = msgbase_files(BASE_AREA, 1, "Beta");
+    ASSERT_GE(APPENDMSG(MsgBase::area("Beta", 1), h, t), 0);
+    MsgBaseFiles files = MsgBase::area("Beta", 1).files();
     ASSERT_TRUE(EXIST(files.hdr));
     console_push_keys("2\r");
     kill_area();
@@ -259,13 +293,13 @@ TEST_F(Areas, PackCommandDropsTheTenOldestAndTheDeleted)
     for (int i = 0; i < 14; ++i) {
         MSGHDR h{};
         h.DELETED = i == 12;
-        ASSERT_GE(APPENDMSG(BASE_AREA, h, t, 1, "General"), 0);
+        ASSERT_GE(APPENDMSG(MsgBase::area("General", 1), h, t), 0);
     }
     DISPATCH(pack);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, 1, "General", true), 3);  // messages 10, 11 and 13
+    EXPECT_EQ(COUNTMSGS(MsgBase::area("General", 1), true), 3);  // messages 10, 11 and 13
 
     for (int i = 0; i < 5; ++i)  // eight messages: one pack empties the area
-        ASSERT_GE(APPENDMSG(BASE_AREA, MSGHDR{}, t, 1, "General"), 0);
+        ASSERT_GE(APPENDMSG(MsgBase::area("General", 1), MSGHDR{}, t), 0);
     DISPATCH(pack);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, 1, "General", true), 0);
+    EXPECT_EQ(COUNTMSGS(MsgBase::area("General", 1), true), 0);
 }

@@ -22,6 +22,7 @@
 #include "core/recfile.h"
 #include "core/records.h"
 #include "core/vars.h"
+#include "msgbase/base_screens.h"
 #include "msgbase/storage.h"
 #include "platform/console.h"
 #include "term/output.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr std::string_view AREA = "General Discussion Board";
 constexpr std::uint8_t CONF = 1;
+
+// The area most tests use.
+MsgBase area_base() { return MsgBase::area(AREA, CONF); }
 
 MSGHDR header(const std::string& title, const std::string& from = "Ann Reed")
 {
@@ -96,6 +100,7 @@ protected:
         UREC->HANDLE = "Ann Reed";
         UNUM = 2;
         pin_clock(1717243200);  // 2024-06-01 12:00 UTC
+        init_base_screens();     // the index lines on the screen, as in the node
     }
     void TearDown() override
     {
@@ -104,35 +109,35 @@ protected:
         UNUM = -1;
     }
 
-    MsgBaseFiles files(std::uint8_t kind = BASE_AREA) const { return msgbase_files(kind, CONF, AREA); }
+    MsgBaseFiles files(const MsgBase& base = area_base()) const { return base.files(); }
 
     // Messages titled "Msg 0".. with the same text line.
-    void post(int n, std::uint8_t kind = BASE_AREA)
+    void post(int n, const MsgBase& base = area_base())
     {
         for (int i = 0; i < n; ++i) {
-            const int k = COUNTMSGS(kind, CONF, AREA, true);
+            const int k = COUNTMSGS(base, true);
             const std::string title = "Msg " + std::to_string(k);
-            ASSERT_EQ(APPENDMSG(kind, header(title), *text(title), CONF, AREA), k);
+            ASSERT_EQ(APPENDMSG(base, header(title), *text(title)), k);
         }
     }
     void delete_msg(long k)
     {
         MSGHDR h;
         auto t = std::make_unique<MSGTXT>();
-        ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, AREA, k));
+        ASSERT_EQ(READMSG(area_base(), h, *t, k), MsgRead::Ok);
         h.DELETED = true;
-        ASSERT_TRUE(REWRITEMSG(BASE_AREA, h, *t, CONF, AREA, k));
+        ASSERT_TRUE(REWRITEMSG(area_base(), h, *t, k));
     }
     // Title, text line and ID of message k; "" when READMSG refuses.
     struct Seen {
         std::string title, line;
         std::int32_t id = -1;
     };
-    Seen seen(long k, std::uint8_t kind = BASE_AREA)
+    Seen seen(long k, const MsgBase& base = area_base())
     {
         MSGHDR h{};
         auto t = std::make_unique<MSGTXT>();
-        if (!READMSG(kind, h, *t, CONF, AREA, k))
+        if (READMSG(base, h, *t, k) != MsgRead::Ok)
             return {};
         return {h.TITLE.str(), t->TEXT[0].str(), h.ID};
     }
@@ -151,29 +156,29 @@ protected:
 
 TEST_F(MsgStore, FileNamesOfEveryKind)
 {
+    BOARDREC named{};
+    named.AREANAME = "Sci/Fi: Star*Trek";
     struct Case {
-        std::uint8_t kind, conf;
-        std::string_view area;
+        MsgBase base;
         const char *hdr, *txt, *ndx, *txt_temp, *hdr_temp;
     };
     const Case cases[] = {
-        {0, 1, "General Discussion Board", "GeneralDi.HDR", "GeneralDi.001", "GeneralDi.NDX", "GeneralDi.%%%",
-         "GeneralDi.!!!"},
+        {MsgBase::area("General Discussion Board", 1), "GeneralDi.HDR", "GeneralDi.001", "GeneralDi.NDX",
+         "GeneralDi.%%%", "GeneralDi.!!!"},
         // Same first ten characters: same header file and index.
-        {0, 12, "General Discussion", "GeneralDi.HDR", "GeneralDi.012", "GeneralDi.NDX", "GeneralDi.%%%",
-         "GeneralDi.!!!"},
-        {0, 255, "Sci/Fi: Star*Trek", "SciFiSt.HDR", "SciFiSt.255", "SciFiSt.NDX", "SciFiSt.%%%",
-         "SciFiSt.!!!"},
+        {MsgBase::area("General Discussion", 12), "GeneralDi.HDR", "GeneralDi.012", "GeneralDi.NDX",
+         "GeneralDi.%%%", "GeneralDi.!!!"},
+        {MsgBase::area(named, 255), "SciFiSt.HDR", "SciFiSt.255", "SciFiSt.NDX", "SciFiSt.%%%", "SciFiSt.!!!"},
         // Nothing left of the name: the files are named by their extension.
-        {0, 1, "./*:<>", ".HDR", ".001", ".NDX", ".%%%", ".!!!"},
-        {1, 7, "ignored", "EMAIL.HDR", "EMAIL.DAT", "EMAIL.NDX", "EMAIL.%%%", "EMAIL.!!!"},
-        {2, 7, "ignored", "BULLET.HDR", "BULLET.DAT", "", "BULLET.%%%", "BULLET.!!!"},
-        {3, 7, "ignored", "FEEDBACK.HDR", "FEEDBACK.DAT", "FEEDBACK.NDX", "FEEDBACK.%%%", "FEEDBACK.!!!"},
+        {MsgBase::area("./*:<>", 1), ".HDR", ".001", ".NDX", ".%%%", ".!!!"},
+        {MsgBase::email(), "EMAIL.HDR", "EMAIL.DAT", "EMAIL.NDX", "EMAIL.%%%", "EMAIL.!!!"},
+        {MsgBase::bulletins(), "BULLET.HDR", "BULLET.DAT", "", "BULLET.%%%", "BULLET.!!!"},
+        {MsgBase::feedback(), "FEEDBACK.HDR", "FEEDBACK.DAT", "FEEDBACK.NDX", "FEEDBACK.%%%", "FEEDBACK.!!!"},
     };
     const std::string dir = CNF->MSGDIR.str();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.area));
-        MsgBaseFiles f = msgbase_files(c.kind, c.conf, c.area);
+        SCOPED_TRACE(c.base.name);
+        MsgBaseFiles f = c.base.files();
         EXPECT_EQ(f.hdr, dir + c.hdr);
         EXPECT_EQ(f.txt, dir + c.txt);
         EXPECT_EQ(f.ndx, *c.ndx ? dir + c.ndx : "");
@@ -185,64 +190,64 @@ TEST_F(MsgStore, FileNamesOfEveryKind)
 
 TEST_F(MsgStore, FirstAppendCreatesTheBaseForEveryKind)
 {
-    for (std::uint8_t kind : {BASE_AREA, BASE_EMAIL, BASE_BULLETIN, BASE_FEEDBACK}) {
-        SCOPED_TRACE(int(kind));
-        const MsgBaseFiles f = files(kind);
+    for (const MsgBase& base : {area_base(), MsgBase::email(), MsgBase::bulletins(), MsgBase::feedback()}) {
+        SCOPED_TRACE(base.name);
+        const MsgBaseFiles f = files(base);
         ASSERT_FALSE(fs::exists(f.hdr));
         ASSERT_FALSE(fs::exists(f.txt));
         MSGHDR mine = header("Hello");
-        ASSERT_EQ(APPENDMSG(kind, mine, *text("first line"), CONF, AREA), 0);
+        ASSERT_EQ(APPENDMSG(base, mine, *text("first line")), 0);
         EXPECT_EQ(+mine.ID, 4242) << "the caller's header is passed by value";
         EXPECT_EQ(size_of(f.hdr), long(sizeof(MSGHDR)));
         EXPECT_EQ(size_of(f.txt), long(sizeof(MSGTXT)));
 
         MSGHDR h{};
         auto t = std::make_unique<MSGTXT>();
-        ASSERT_TRUE(READMSG(kind, h, *t, CONF, AREA, 0));
+        ASSERT_EQ(READMSG(base, h, *t, 0), MsgRead::Ok);
         EXPECT_EQ(+h.ID, 0);
         EXPECT_EQ(+h.WHEN, NOW());
         EXPECT_EQ(h.TITLE.str(), "Hello");
         EXPECT_EQ(t->TEXT[0].str(), "first line");
         EXPECT_EQ(+t->NUMLINES, 1);
 
-        ASSERT_EQ(APPENDMSG(kind, header("Second"), *text("second"), CONF, AREA), 1);
-        EXPECT_EQ(seen(1, kind).id, 1);
-        EXPECT_EQ(COUNTMSGS(kind, CONF, AREA, true), 2);
+        ASSERT_EQ(APPENDMSG(base, header("Second"), *text("second")), 1);
+        EXPECT_EQ(seen(1, base).id, 1);
+        EXPECT_EQ(COUNTMSGS(base, true), 2);
     }
 }
 
 TEST_F(MsgStore, AreasWithTheSameFirstTenCharactersShareTheirBase)
 {
-    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Shared"), *text("one base"), CONF, "General Discussion Board"), 0);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, "General Discussion", true), 1);
+    ASSERT_EQ(APPENDMSG(MsgBase::area("General Discussion Board", CONF), header("Shared"), *text("one base")), 0);
+    EXPECT_EQ(COUNTMSGS(MsgBase::area("General Discussion", CONF), true), 1);
     MSGHDR h{};
     auto t = std::make_unique<MSGTXT>();
-    ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, "General Discussion", 0));
+    ASSERT_EQ(READMSG(MsgBase::area("General Discussion", CONF), h, *t, 0), MsgRead::Ok);
     EXPECT_EQ(h.TITLE.str(), "Shared");
-    EXPECT_EQ(APPENDMSG(BASE_AREA, header("Second"), *text("x"), CONF, "General Discussion"), 1);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, "General Discussion Board", true), 2);
+    EXPECT_EQ(APPENDMSG(MsgBase::area("General Discussion", CONF), header("Second"), *text("x")), 1);
+    EXPECT_EQ(COUNTMSGS(MsgBase::area("General Discussion Board", CONF), true), 2);
 }
 
 TEST_F(MsgStore, AnAreaNameWithNothingLeftStoresUnderItsExtensions)
 {
-    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Odd"), *text("x"), CONF, "./:*"), 0);
+    ASSERT_EQ(APPENDMSG(MsgBase::area("./:*", CONF), header("Odd"), *text("x")), 0);
     EXPECT_TRUE(fs::exists(CNF->MSGDIR.str() + ".HDR"));
     EXPECT_TRUE(fs::exists(CNF->MSGDIR.str() + ".001"));
-    EXPECT_TRUE(ISNEWMSG(BASE_AREA, header("Odd"), "./:*"));
+    EXPECT_TRUE(ISNEWMSG(MsgBase::area("./:*", CONF), header("Odd")));
     EXPECT_TRUE(fs::exists(CNF->MSGDIR.str() + ".NDX"));
 }
 
 TEST_F(MsgStore, CountsWithAndWithoutDeletedMessages)
 {
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 0) << "no base yet";
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, false), 0);
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 0) << "no base yet";
+    EXPECT_EQ(COUNTMSGS(area_base(), false), 0);
     post(5);
     delete_msg(1);
     delete_msg(4);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 5);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, false), 3);
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 5);
+    EXPECT_EQ(COUNTMSGS(area_base(), false), 3);
     // Another conference of the same area shares the headers but has no texts.
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, 2, AREA, true), 0);
+    EXPECT_EQ(COUNTMSGS(MsgBase::area(AREA, 2), true), 0);
 }
 
 TEST_F(MsgStore, AMissingTextFileShowsTheNotFoundLineAndKeepsTheBuffers)
@@ -250,14 +255,14 @@ TEST_F(MsgStore, AMissingTextFileShowsTheNotFoundLineAndKeepsTheBuffers)
     post(2);
     MSGHDR h{};
     auto t = std::make_unique<MSGTXT>();
-    ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, AREA, 0));
+    ASSERT_EQ(READMSG(area_base(), h, *t, 0), MsgRead::Ok);
     const MSGHDR h_before = h;
     auto t_before = std::make_unique<MSGTXT>(*t);
 
     const MsgBaseFiles f = files();
     fs::remove(f.txt);
     CONCLEAR();
-    EXPECT_FALSE(READMSG(BASE_AREA, h, *t, CONF, AREA, 1));
+    EXPECT_FALSE(read_message(area_base(), h, *t, 1));
     EXPECT_EQ(std::memcmp(&h, &h_before, sizeof h), 0);
     EXPECT_EQ(std::memcmp(t.get(), t_before.get(), sizeof(MSGTXT)), 0);
 
@@ -266,7 +271,28 @@ TEST_F(MsgStore, AMissingTextFileShowsTheNotFoundLineAndKeepsTheBuffers)
     ASSERT_GT(row, 0) << "the not-found line is on the screen";
     EXPECT_EQ(con_attr_at(1, row), 12);
     EXPECT_EQ(current_colour(), 7);
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 0);
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 0);
+}
+
+// Storage shows nothing of its own: without a report, building an index and
+// adding a user to it are silent, and READMSG says why it read nothing.
+TEST_F(MsgStore, StorageAloneShowsNothing)
+{
+    set_index_report({});
+    post(2);
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    console_take_captured();
+    EXPECT_EQ(READMSG(area_base(), h, *t, 2), MsgRead::NoMessage);
+    EXPECT_EQ(READMSG(area_base(), h, *t, -1), MsgRead::NoMessage);
+    EXPECT_EQ(READMSG(MsgBase::email(), h, *t, 0), MsgRead::NoBase);
+    fs::remove(files().hdr);
+    EXPECT_EQ(READMSG(area_base(), h, *t, 0), MsgRead::NoBase);
+    UREC->HANDLE = "Newcomer";
+    EXPECT_TRUE(ISNEWMSG(area_base(), h));
+    EXPECT_EQ(index_entries(files().ndx).size(), 4u) << "built for three users, then Newcomer added";
+    EXPECT_EQ(console_take_captured(), "");
+    EXPECT_EQ(h.TITLE.str(), "");
 }
 
 TEST_F(MsgStore, RecordsOutsideTheBaseAreRefusedAndChangeNothing)
@@ -275,15 +301,15 @@ TEST_F(MsgStore, RecordsOutsideTheBaseAreRefusedAndChangeNothing)
     const MsgBaseFiles f = files();
     MSGHDR h{};
     auto t = std::make_unique<MSGTXT>();
-    ASSERT_TRUE(READMSG(BASE_AREA, h, *t, CONF, AREA, 2));
+    ASSERT_EQ(READMSG(area_base(), h, *t, 2), MsgRead::Ok);
     for (long k : {-1L, 3L, 99L}) {
         SCOPED_TRACE(k);
         CONCLEAR();
-        EXPECT_FALSE(READMSG(BASE_AREA, h, *t, CONF, AREA, k));
+        EXPECT_FALSE(read_message(area_base(), h, *t, k));
         EXPECT_EQ(h.TITLE.str(), "Msg 2");
         EXPECT_GT(row_starting(("Message " + std::to_string(k) + " of " + f.txt).substr(0, 80)), 0);
-        EXPECT_FALSE(REWRITEMSG(BASE_AREA, h, *t, CONF, AREA, k));
-        EXPECT_FALSE(MARKREAD(BASE_AREA, h, CONF, AREA, k, true, false));
+        EXPECT_FALSE(REWRITEMSG(area_base(), h, *t, k));
+        EXPECT_FALSE(MARKREAD(area_base(), h, k, true, false));
         EXPECT_EQ(size_of(f.hdr), 3 * long(sizeof(MSGHDR)));
         EXPECT_EQ(size_of(f.txt), 3 * long(sizeof(MSGTXT)));
     }
@@ -318,13 +344,13 @@ TEST_F(MsgStore, ShortAndTornFilesReadAsTheirWholePairs)
         fs::resize_file(f.hdr, static_cast<std::uintmax_t>(c.hdr_bytes));
         fs::resize_file(f.txt, static_cast<std::uintmax_t>(c.txt_bytes));
 
-        EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), c.readable);
-        EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, false), c.readable);
+        EXPECT_EQ(COUNTMSGS(area_base(), true), c.readable);
+        EXPECT_EQ(COUNTMSGS(area_base(), false), c.readable);
         EXPECT_EQ(seen(c.readable).title, "") << "no half message is shown";
         for (int k = 0; k < c.readable; ++k)
             EXPECT_EQ(seen(k).line, "Msg " + std::to_string(k));
 
-        ASSERT_EQ(APPENDMSG(BASE_AREA, header("After"), *text("After"), CONF, AREA), c.appended_at);
+        ASSERT_EQ(APPENDMSG(area_base(), header("After"), *text("After")), c.appended_at);
         EXPECT_EQ(size_of(f.hdr), (c.appended_at + 1) * H) << "no torn bytes left";
         EXPECT_EQ(size_of(f.txt), (c.appended_at + 1) * T);
         const Seen last = seen(c.appended_at);
@@ -339,7 +365,7 @@ TEST_F(MsgStore, ShortAndTornFilesReadAsTheirWholePairs)
         // and gets an empty text; a text without its header is hidden as a
         // deleted message.
         std::set<std::int32_t> ids;
-        for (const MSGHDR& h : read_headers(BASE_AREA, CONF, AREA))
+        for (const MSGHDR& h : read_headers(area_base()))
             EXPECT_TRUE(ids.insert(+h.ID).second) << "IDs stay unique";
         for (long k = c.readable; k < c.appended_at; ++k) {
             const Seen gap = seen(k);
@@ -347,7 +373,7 @@ TEST_F(MsgStore, ShortAndTornFilesReadAsTheirWholePairs)
                 EXPECT_EQ(gap.title, "Msg " + std::to_string(k));
                 EXPECT_EQ(gap.line, "");
             } else {
-                EXPECT_TRUE(read_headers(BASE_AREA, CONF, AREA, k, 1).at(0).DELETED);
+                EXPECT_TRUE(read_headers(area_base(), k, 1).at(0).DELETED);
             }
         }
     }
@@ -356,8 +382,8 @@ TEST_F(MsgStore, ShortAndTornFilesReadAsTheirWholePairs)
 TEST_F(MsgStore, PackingSkipsTheOldestAndNewIdsFollowTheHighest)
 {
     post(12);
-    ASSERT_TRUE(PACKBASE(BASE_AREA, CONF, AREA, 10));
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 2);
+    ASSERT_TRUE(PACKBASE(area_base(), 10));
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 2);
     EXPECT_EQ(seen(0).id, 10);
     EXPECT_EQ(seen(0).line, "Msg 10");
     EXPECT_EQ(seen(1).id, 11);
@@ -369,7 +395,7 @@ TEST_F(MsgStore, PackingSkipsTheOldestAndNewIdsFollowTheHighest)
     // Numbering by record count alone would give this message ID 2, below
     // the IDs still in the base, and callers whose LASTMSG is 11 would never
     // see it as new. It gets 12, one above the highest.
-    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Msg 12"), *text("Msg 12"), CONF, AREA), 2);
+    ASSERT_EQ(APPENDMSG(area_base(), header("Msg 12"), *text("Msg 12")), 2);
     EXPECT_EQ(seen(2).id, 12);
 }
 
@@ -378,8 +404,8 @@ TEST_F(MsgStore, PackingWithoutSkipRemovesExactlyTheDeleted)
     post(6);
     delete_msg(1);
     delete_msg(4);
-    ASSERT_TRUE(PACKBASE(BASE_AREA, CONF, AREA, 0));
-    EXPECT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), 4);
+    ASSERT_TRUE(PACKBASE(area_base(), 0));
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 4);
     const std::pair<std::int32_t, const char*> expected[] = {
         {0, "Msg 0"}, {2, "Msg 2"}, {3, "Msg 3"}, {5, "Msg 5"}};
     for (long k = 0; k < 4; ++k) {
@@ -388,7 +414,7 @@ TEST_F(MsgStore, PackingWithoutSkipRemovesExactlyTheDeleted)
         EXPECT_EQ(s.title, expected[k].second);
         EXPECT_EQ(s.line, expected[k].second);
     }
-    EXPECT_FALSE(PACKBASE(BASE_AREA, 2, AREA, 0)) << "no texts in conference 2: nothing to pack";
+    EXPECT_FALSE(PACKBASE(MsgBase::area(AREA, 2), 0)) << "no texts in conference 2: nothing to pack";
 }
 
 TEST_F(MsgStore, ISNEWMSGBuildsTheIndexFromTheUsersList)
@@ -396,7 +422,7 @@ TEST_F(MsgStore, ISNEWMSGBuildsTheIndexFromTheUsersList)
     post(1);
     const MsgBaseFiles f = files();
     CONCLEAR();
-    EXPECT_TRUE(ISNEWMSG(BASE_AREA, read_headers(BASE_AREA, CONF, AREA).at(0), AREA));
+    EXPECT_TRUE(ISNEWMSG(area_base(), read_headers(area_base()).at(0)));
 
     const std::vector<LASTMSGREC> entries = index_entries(f.ndx);
     ASSERT_EQ(entries.size(), 3u) << "one entry per user, not the list's signature";
@@ -412,15 +438,15 @@ TEST_F(MsgStore, ISNEWMSGBuildsTheIndexFromTheUsersList)
 TEST_F(MsgStore, AHandleMissingFromTheIndexIsAddedAndSeesTheMessageAsNew)
 {
     post(2);
-    MAKEINDEX(BASE_AREA, AREA);
+    MAKEINDEX(area_base());
     const MsgBaseFiles f = files();
     MSGHDR h{};
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 1, true, false));  // Ann has read everything
-    EXPECT_FALSE(ISNEWMSG(BASE_AREA, h, AREA));
+    ASSERT_TRUE(MARKREAD(area_base(), h, 1, true, false));  // Ann has read everything
+    EXPECT_FALSE(ISNEWMSG(area_base(), h));
 
     UREC->HANDLE = "Newcomer";
     CONCLEAR();
-    EXPECT_TRUE(ISNEWMSG(BASE_AREA, h, AREA));
+    EXPECT_TRUE(ISNEWMSG(area_base(), h));
     EXPECT_GT(row_starting("New user added to area index..."), 0);
     std::vector<LASTMSGREC> entries = index_entries(f.ndx);
     ASSERT_EQ(entries.size(), 4u);
@@ -429,19 +455,19 @@ TEST_F(MsgStore, AHandleMissingFromTheIndexIsAddedAndSeesTheMessageAsNew)
 
     // Found again by the same handle in any letter case: no second entry.
     UREC->HANDLE = "NEWCOMER";
-    EXPECT_TRUE(ISNEWMSG(BASE_AREA, h, AREA));
+    EXPECT_TRUE(ISNEWMSG(area_base(), h));
     EXPECT_EQ(index_entries(f.ndx).size(), 4u);
     // ADDTOINDEX does not look: a second entry, and the first one counts.
-    ADDTOINDEX(BASE_AREA, AREA, *UREC);
+    ADDTOINDEX(area_base(), *UREC);
     EXPECT_EQ(index_entries(f.ndx).size(), 5u);
     UREC->HANDLE = "ann reed";
-    EXPECT_EQ(last_read(BASE_AREA, AREA), 1);
+    EXPECT_EQ(last_read(area_base()), 1);
 }
 
 TEST_F(MsgStore, MarkingReadRaisesTheCountersAndMovesOnlyTheAskedIndex)
 {
     post(3);
-    MAKEINDEX(BASE_AREA, AREA);
+    MAKEINDEX(area_base());
     const MsgBaseFiles f = files();
     const std::string index_before = [&] {
         std::string s;
@@ -450,38 +476,38 @@ TEST_F(MsgStore, MarkingReadRaisesTheCountersAndMovesOnlyTheAskedIndex)
     }();
 
     MSGHDR h{};
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 2, false, false));
+    ASSERT_TRUE(MARKREAD(area_base(), h, 2, false, false));
     EXPECT_EQ(+h.NUMREAD, 1);
     EXPECT_EQ(+h.NUMREPLY, 0);
     std::string index_now;
     read_whole_file(f.ndx, index_now);
     EXPECT_EQ(index_now, index_before) << "without the index flag the index stays";
 
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 2, false, true));
-    const MSGHDR stored = read_headers(BASE_AREA, CONF, AREA, 2, 1).at(0);
+    ASSERT_TRUE(MARKREAD(area_base(), h, 2, false, true));
+    const MSGHDR stored = read_headers(area_base(), 2, 1).at(0);
     EXPECT_EQ(+stored.NUMREAD, 2);
     EXPECT_EQ(+stored.NUMREPLY, 1);
     EXPECT_EQ(+stored.FORWD, 2);
     EXPECT_EQ(std::memcmp(&h, &stored, sizeof h), 0) << "the caller gets the header as stored";
 
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 1, true, false));
-    EXPECT_EQ(last_read(BASE_AREA, AREA), 1);
+    ASSERT_TRUE(MARKREAD(area_base(), h, 1, true, false));
+    EXPECT_EQ(last_read(area_base()), 1);
     EXPECT_EQ(seen(1).title, "Msg 1") << "the text is untouched";
 
     // Bulletins have no index: marking or testing one never creates one.
-    post(2, BASE_BULLETIN);
-    const MsgBaseFiles b = files(BASE_BULLETIN);
-    ASSERT_TRUE(MARKREAD(BASE_BULLETIN, h, CONF, AREA, 1, true, false));
-    EXPECT_EQ(+read_headers(BASE_BULLETIN, CONF, AREA, 1, 1).at(0).NUMREAD, 1);
-    EXPECT_TRUE(ISNEWMSG(BASE_BULLETIN, h, AREA));
-    MAKEINDEX(BASE_BULLETIN, AREA);
-    ADDTOINDEX(BASE_BULLETIN, AREA, *UREC);
-    EXPECT_EQ(last_read(BASE_BULLETIN, AREA), -1);
+    post(2, MsgBase::bulletins());
+    const MsgBaseFiles b = files(MsgBase::bulletins());
+    ASSERT_TRUE(MARKREAD(MsgBase::bulletins(), h, 1, true, false));
+    EXPECT_EQ(+read_headers(MsgBase::bulletins(), 1, 1).at(0).NUMREAD, 1);
+    EXPECT_TRUE(ISNEWMSG(MsgBase::bulletins(), h));
+    MAKEINDEX(MsgBase::bulletins());
+    ADDTOINDEX(MsgBase::bulletins(), *UREC);
+    EXPECT_EQ(last_read(MsgBase::bulletins()), -1);
     EXPECT_FALSE(fs::exists(CNF->MSGDIR.str() + "BULLET.NDX"));
     EXPECT_EQ(index_entries(f.ndx).size(), 3u) << "nor an area's";
 
-    EXPECT_FALSE(MARKREAD(BASE_EMAIL, h, CONF, AREA, 0, true, false)) << "no e-mail base";
-    EXPECT_FALSE(fs::exists(files(BASE_EMAIL).ndx));
+    EXPECT_FALSE(MARKREAD(MsgBase::email(), h, 0, true, false)) << "no e-mail base";
+    EXPECT_FALSE(fs::exists(files(MsgBase::email()).ndx));
 }
 
 // A newscan remembers the ID of the last message shown; after a pack the
@@ -489,25 +515,25 @@ TEST_F(MsgStore, MarkingReadRaisesTheCountersAndMovesOnlyTheAskedIndex)
 TEST_F(MsgStore, NewscanSurvivesAPack)
 {
     post(12);
-    MAKEINDEX(BASE_AREA, AREA);
+    MAKEINDEX(area_base());
     auto new_titles = [&] {
-        const int last = last_read(BASE_AREA, AREA);
+        const int last = last_read(area_base());
         std::vector<std::string> out;
-        for (const MSGHDR& h : read_headers(BASE_AREA, CONF, AREA)) {
-            EXPECT_EQ(ISNEWMSG(BASE_AREA, h, AREA), last < h.ID) << "last_read agrees with ISNEWMSG";
+        for (const MSGHDR& h : read_headers(area_base())) {
+            EXPECT_EQ(ISNEWMSG(area_base(), h), last < h.ID) << "last_read agrees with ISNEWMSG";
             if (last < h.ID)
                 out.push_back(h.TITLE.str());
         }
         return out;
     };
     MSGHDR h{};
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 11, true, false));  // Ann: all read
+    ASSERT_TRUE(MARKREAD(area_base(), h, 11, true, false));  // Ann: all read
     UREC->HANDLE = "Bob Stone";
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 5, true, false));  // Bob: through Msg 5
+    ASSERT_TRUE(MARKREAD(area_base(), h, 5, true, false));  // Bob: through Msg 5
     delete_msg(7);
 
-    ASSERT_TRUE(PACKBASE(BASE_AREA, CONF, AREA, 3));  // records 0..7 now hold Msg 3..11 without 7
-    ASSERT_EQ(APPENDMSG(BASE_AREA, header("Msg 12"), *text("Msg 12"), CONF, AREA), 8);
+    ASSERT_TRUE(PACKBASE(area_base(), 3));  // records 0..7 now hold Msg 3..11 without 7
+    ASSERT_EQ(APPENDMSG(area_base(), header("Msg 12"), *text("Msg 12")), 8);
 
     const std::vector<std::string> bob_new = {"Msg 6", "Msg 8", "Msg 9", "Msg 10", "Msg 11", "Msg 12"};
     EXPECT_EQ(new_titles(), bob_new);
@@ -515,8 +541,8 @@ TEST_F(MsgStore, NewscanSurvivesAPack)
     EXPECT_EQ(new_titles(), std::vector<std::string>{"Msg 12"});
 
     // Reading the new message at record 8 remembers its ID, 12.
-    ASSERT_TRUE(MARKREAD(BASE_AREA, h, CONF, AREA, 8, true, false));
-    EXPECT_EQ(last_read(BASE_AREA, AREA), 12);
+    ASSERT_TRUE(MARKREAD(area_base(), h, 8, true, false));
+    EXPECT_EQ(last_read(area_base()), 12);
     EXPECT_TRUE(new_titles().empty());
 }
 
@@ -544,7 +570,7 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
                 auto t = text(tag);
                 t->TEXT[1] = "Poster " + std::to_string(p);
                 t->NUMLINES = 2;
-                if (APPENDMSG(BASE_AREA, header(tag, "Poster " + std::to_string(p)), *t, CONF, AREA) < 0)
+                if (APPENDMSG(area_base(), header(tag, "Poster " + std::to_string(p)), *t) < 0)
                     return 1;
             }
             return 0;
@@ -555,7 +581,7 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
         int seen = -1;
         auto since = std::chrono::steady_clock::now();
         for (;;) {
-            const int n = COUNTMSGS(BASE_AREA, CONF, AREA, true);
+            const int n = COUNTMSGS(area_base(), true);
             if (n >= count)
                 return;
             if (n != seen) {
@@ -570,7 +596,7 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
     spawn([&] {
         for (int at : {50, 250, 500, 750}) {
             wait_for(at);
-            if (!PACKBASE(BASE_AREA, CONF, AREA, 0))
+            if (!PACKBASE(area_base(), 0))
                 return 1;
         }
         return 0;
@@ -579,12 +605,12 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
         wait_for(1);
         auto t = std::make_unique<MSGTXT>();
         for (int round = 0; round < 400; ++round) {
-            const int n = COUNTMSGS(BASE_AREA, CONF, AREA, true);
+            const int n = COUNTMSGS(area_base(), true);
             if (n == 0)
                 return 4;
             const long k = (round * 7919L) % n;
             MSGHDR h{};
-            if (!READMSG(BASE_AREA, h, *t, CONF, AREA, k))
+            if (READMSG(area_base(), h, *t, k) != MsgRead::Ok)
                 return 2;
             if (h.TITLE.view() != t->TEXT[0].view() || h.FROM.view() != t->TEXT[1].view())
                 return 3;
@@ -597,7 +623,7 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     }
 
-    ASSERT_EQ(COUNTMSGS(BASE_AREA, CONF, AREA, true), TOTAL);
+    ASSERT_EQ(COUNTMSGS(area_base(), true), TOTAL);
     const MsgBaseFiles f = files();
     EXPECT_EQ(size_of(f.hdr), TOTAL * long(sizeof(MSGHDR)));
     EXPECT_EQ(size_of(f.txt), TOTAL * long(sizeof(MSGTXT)));

@@ -248,3 +248,114 @@ TEST_F(Pipes, LengthsAndPadding)
     PADOUT("toolong", 3);
     EXPECT_EQ(CONCOL(), 13);
 }
+
+// Templates: the caller's codes, the general codes it lets through, and what
+// an unknown code does, as an area header (unknown dropped) and an area list
+// line (unknown shown) use them.
+TEST_F(Pipes, TemplatesWithTheCallersCodes)
+{
+    UREC->TIMELEFT = 42;
+    const TemplateRules header{"HA TI DA SY TL ~", UnknownCode::Drop};
+    const TemplateRules list{"HA TI DA SY TL ~", UnknownCode::ShowLetters};
+    const TemplateRules bare{};
+    const std::vector<TemplateCode> area = {
+        {'A', 'N', "Tech Talk", 0, SendWith::Text, TextFrom::Caller},
+        {'D', 'E', "Circuits", 0, SendWith::Text, TextFrom::Caller},
+        {'M', 'S', "3"},
+        {'S', 'T', "Local"},
+    };
+    const std::vector<TemplateCode> row = {
+        {'M', 'A', "TECH", 8},
+        {'A', 'R', "A name longer than its width", 25},
+        {'P', 'O', "3", 5},
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const std::vector<TemplateCode>& codes;
+        TemplateRules rules;
+        std::string shown;
+    } cases[] = {
+        {"own and general codes", "|AN - |DE (|MS, |ST) for |HA on |SY, |TL left", area, header,
+         "Tech Talk - Circuits (3, Local) for Quill on Rusty Anchor, 42 left"},
+        {"codes in any case", "|an|De|hA", area, header, "Tech TalkCircuitsQuill"},
+        {"the caller's MS, not the colour of the general table", "|MSx", area, header, "3x"},
+        {"unknown dropped: colours and codes the template does not let in", "a|ZZb|08c|UHd|N#e|NX", area, header,
+         "abcde"},
+        {"unknown shown, in the case written", "a|zzb|08c|UHd|Nx", row, list, "azzb08cUHdNx"},
+        {"a bar at the end, dropped", "end|", area, header, "end"},
+        {"a bar and one character at the end, dropped", "end|A", area, header, "end"},
+        {"a bar at the end, shown", "end|", row, list, "end"},
+        {"a bar and one character at the end, shown", "end|A", row, list, "endA"},
+        {"the pause consumes its digit", "a|~0b|~xc", area, header, "abc"},
+        {"padding to the width, never cutting", "[|MA][|PO]|AR.", row, list,
+         "[TECH    ][3    ]A name longer than its width."},
+        {"nothing of the general table unless named", "|HA|SY|AN", area, bare, "Tech Talk"},
+        {"a template without codes", "plain text", row, bare, "plain text"},
+    };
+    for (const Case& c : cases) {
+        home();
+        expand_template(c.text, c.codes, c.rules);
+        EXPECT_EQ(line(1), c.shown) << c.what;
+    }
+    // A code's value leaves the colour as it found it; a dropped colour code
+    // changes nothing.
+    home();
+    SETCOLOR(3);
+    expand_template("|MS|08|ST", area, header);
+    EXPECT_EQ(CONATTR, 3);
+}
+
+// Values sent as lines or with pipe codes, and the caller-text rule on what a
+// caller wrote.
+TEST_F(Pipes, TemplateValuesSentWithPipeCodes)
+{
+    write(includes() + "news.txt", "SECRET\r\n");
+    const std::vector<TemplateCode> codes = {
+        {'T', 'I', "|12Hi|EC[2J|%%news.txt    !", 0, SendWith::Pipe2, TextFrom::Caller},
+        {'B', 'O', "|12Hi|EC[2J", 0, SendWith::Pipe},
+        {'C', 'R', "", 0, SendWith::Line},
+        {'H', 'A', "|03Wren", 0, SendWith::PipeLine, TextFrom::Caller},
+    };
+    home();
+    console_take_captured();
+    expand_template("<|TI>|CR<|HA>", codes, {});
+    EXPECT_EQ(console_take_captured().find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(line(1), "<Hi[2J!>");
+    EXPECT_EQ(con_attr_at(2, 1), 12);
+    EXPECT_EQ(line(2), "<Wren");
+    EXPECT_EQ(con_attr_at(2, 2), 3);
+    EXPECT_EQ(line(3), ">");
+
+    home();
+    console_take_captured();
+    expand_template("|BO", codes, {});
+    EXPECT_NE(console_take_captured().find("\x1b[2J"), std::string::npos) << "the board's own text does it all";
+}
+
+TEST_F(Pipes, TemplatesCutAtTheRecordCode)
+{
+    using Pieces = std::vector<std::string_view>;
+    struct Case {
+        std::string text;
+        Pieces pieces;
+    } cases[] = {
+        {"|AR|NX|AR", {"|AR", "|AR"}},
+        {"|AR|nx|AR|Nx", {"|AR", "|AR", ""}},
+        {"|NX", {"", ""}},
+        {"plain", {"plain"}},
+        {"||NX|AR", {"||NX|AR"}},  // the first bar takes "|N": no NX there
+        {"end|N", {"end|N"}},
+        {"a|NXb|XNc", {"a", "b|XNc"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(split_template(c.text, 'N', 'X'), c.pieces) << c.text;
+
+    EXPECT_EQ(template_code_count("x|po|HA|Po", 'P', 'O'), 2);
+    EXPECT_EQ(template_code_count("||PO", 'P', 'O'), 0);  // the bar takes "|P"
+    EXPECT_EQ(template_code_count("|P", 'P', 'O'), 0);
+
+    write(menus() + "t.mid", "a|ARb\x1a" "after the mark");
+    EXPECT_EQ(read_template(menus() + "t.mid"), "a|ARb");
+    EXPECT_EQ(read_template(menus() + "missing.mid"), "");
+}

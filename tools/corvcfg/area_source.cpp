@@ -10,7 +10,7 @@
 
 #include "core/gensubs.h"
 #include "core/recfile.h"
-#include "msgbase/area_list.h"
+#include "msgbase/area_record.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/strings_source.h"
 
@@ -236,8 +236,6 @@ std::string area_list_name(int conf)
     std::snprintf(buf, sizeof buf, "marea%03d.dat", conf);
     return buf;
 }
-
-std::string area_file_base(const BOARDREC& area) { return VALIDFILENAME(area.AREANAME.view().substr(0, 10)); }
 
 bool is_area_command(std::string_view cmd)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "msgbase/area_record.h"  // area_file_base: the name of an area's message files
 
 // Conferences are numbered 1 to 255; a list holds at most 255 areas (the
 // current area's number is a byte).
@@ -29,12 +30,6 @@ bool is_area_command(std::string_view cmd);
 // name_lines, when given, receives the source line of each area's name.
 bool compile_areas(const std::string& filename, std::string_view text, std::vector<BOARDREC>& out,
                    std::string& err, std::vector<unsigned>* name_lines = nullptr);
-
-// The name an area's message files carry (before their extensions): the
-// first 10 characters of its name made fit for a file name. The header file
-// and the last-read index carry no conference number, so two areas with the
-// same base share them even in different conferences.
-std::string area_file_base(const BOARDREC& area);
 
 // The source text of an area list; compile_areas of it gives the same records
 // back. Areas that the compiler would refuse (the node's editor lets some
