@@ -14,7 +14,7 @@ CStr<25> RETURNTO;
 
 namespace {
 
-void (*prepare_users_list)() = nullptr;
+void (*users_step)() = nullptr;
 std::vector<void (*)(int)> exit_hooks;
 
 // The start-up trace: the node shows none of these texts.
@@ -28,7 +28,7 @@ void local_line(std::string_view s)
 
 }  // namespace
 
-void set_users_preparation(void (*fn)()) { prepare_users_list = fn; }
+void set_users_preparation(void (*fn)()) { users_step = fn; }
 
 CommandLine walk_command_line(const std::vector<std::string>& args)
 {
@@ -125,8 +125,8 @@ void STARTUP()
 
     // Step 10: the users module prepares its list here (created with its
     // first users when missing, its index rebuilt otherwise).
-    if (prepare_users_list)
-        prepare_users_list();
+    if (users_step)
+        users_step();
 
     NODE = CNF->NODENUMBER;
     LOADSTATS();
