@@ -149,9 +149,10 @@ bool read_config_file(const std::string& path, CONFIGREC& rec)
     return f.is_open() && f.read(rec);
 }
 
+// The record holds the SysOp's passwords: the file is its owner's alone.
 bool write_config_file(const std::string& path, const CONFIGREC& rec)
 {
-    return write_file_replacing(path, &rec, sizeof rec);
+    return write_file_replacing(path, &rec, sizeof rec, Perms::OwnerOnly);
 }
 
 bool read_strings_file(const std::string& path, STRINGREC& rec, long language)

@@ -40,7 +40,7 @@ RecFile& RecFile::operator=(RecFile&& o) noexcept
     return *this;
 }
 
-bool RecFile::open(const std::string& path, std::size_t recsize, OpenMode mode)
+bool RecFile::open(const std::string& path, std::size_t recsize, OpenMode mode, Perms perms)
 {
     close();
     recsize_ = recsize;
@@ -53,7 +53,7 @@ bool RecFile::open(const std::string& path, std::size_t recsize, OpenMode mode)
     case OpenMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case OpenMode::Update: flags |= O_RDWR | O_CREAT; break;
     }
-    fd_ = ::open(path.c_str(), flags, 0644);
+    fd_ = ::open(path.c_str(), flags, perms == Perms::OwnerOnly ? 0600 : 0644);
     if (fd_ < 0) {
         error_ = runtime_error_from_errno(errno, false);
         return false;
@@ -248,10 +248,10 @@ bool read_whole_file(const std::string& path, std::string& out)
     return true;
 }
 
-bool write_file_replacing(const std::string& path, const void* data, std::size_t size)
+bool write_file_replacing(const std::string& path, const void* data, std::size_t size, Perms perms)
 {
     std::string tmp = path + ".new." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perms == Perms::OwnerOnly ? 0600 : 0644);
     if (fd < 0)
         return false;
     bool ok = write_full(fd, data, size, 0) && fsync(fd) == 0;

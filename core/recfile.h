@@ -15,6 +15,11 @@
 #include <type_traits>
 #include <vector>
 
+// Who may read a file this process creates. Files that hold secrets (the
+// users list with its passwords, config.dat with the SysOp's, drop files)
+// are created for their owner alone; everything else as the umask allows.
+enum class Perms { Shared, OwnerOnly };
+
 enum class OpenMode {
     Read,       // existing file, read only
     ReadWrite,  // existing file
@@ -25,14 +30,19 @@ enum class OpenMode {
 class RecFile {
 public:
     RecFile() = default;
-    RecFile(const std::string& path, std::size_t recsize, OpenMode mode) { open(path, recsize, mode); }
+    RecFile(const std::string& path, std::size_t recsize, OpenMode mode, Perms perms = Perms::Shared)
+    {
+        open(path, recsize, mode, perms);
+    }
     ~RecFile() { close(); }
     RecFile(const RecFile&) = delete;
     RecFile& operator=(const RecFile&) = delete;
     RecFile(RecFile&& o) noexcept;
     RecFile& operator=(RecFile&& o) noexcept;
 
-    bool open(const std::string& path, std::size_t recsize, OpenMode mode);
+    // perms apply when the file is created (Create, Update); an existing
+    // file keeps what it has.
+    bool open(const std::string& path, std::size_t recsize, OpenMode mode, Perms perms = Perms::Shared);
     void close();
     bool is_open() const { return fd_ >= 0; }
 
@@ -74,8 +84,14 @@ template <class T>
 class RecordFile : public RecFile {
 public:
     RecordFile() = default;
-    RecordFile(const std::string& path, OpenMode mode) : RecFile(path, sizeof(T), mode) {}
-    bool open(const std::string& path, OpenMode mode) { return RecFile::open(path, sizeof(T), mode); }
+    RecordFile(const std::string& path, OpenMode mode, Perms perms = Perms::Shared)
+        : RecFile(path, sizeof(T), mode, perms)
+    {
+    }
+    bool open(const std::string& path, OpenMode mode, Perms perms = Perms::Shared)
+    {
+        return RecFile::open(path, sizeof(T), mode, perms);
+    }
     bool read(T& rec) { return RecFile::read(&rec); }
     bool write(const T& rec) { return RecFile::write(&rec); }
     bool append(const T& rec) { return RecFile::append(&rec); }
@@ -139,4 +155,5 @@ int runtime_error_from_errno(int err, bool writing);
 bool read_whole_file(const std::string& path, std::string& out);
 // Writes beside the target and renames over it: readers see the old file or
 // the new one, never a half-written one.
-bool write_file_replacing(const std::string& path, const void* data, std::size_t size);
+bool write_file_replacing(const std::string& path, const void* data, std::size_t size,
+                          Perms perms = Perms::Shared);

@@ -154,6 +154,16 @@ void MENULOOP()
                 LOADMENU(CURMENUFILE.view());
                 break;
             }
+            // A menu an AUTO command switched to is entered like any other:
+            // its access condition and password first. Refused, the caller
+            // stays in the menu that switched, whose AUTO commands have run.
+            if (!MATCH(CURMENUFILE.view(), entered.view()) && !ENTERMENU(CURMENUFILE.view())) {
+                CURMENUFILE = entered.view();
+                PREVMENUFILE = entered.view();
+                auto_done = true;
+                LOADMENU(CURMENUFILE.view());
+                break;
+            }
         } while (!MATCH(CURMENUFILE.view(), entered.view()));
         RUNEVERY(CURMENUFILE.view());
         NODEUPDATE(user_record().HANDLE.view(), "Menu: " + CURMENUFILE.str(), NodeOp::Update);

@@ -333,7 +333,10 @@ void ASKEMULATION()
 void PROBERIP()
 {
     PIPEOUTLN(MYSTR->CHKRIP.view());
-    OUTRAW("\x1b[!\b\b\b");
+    // The probe's bytes go to the terminal exactly as they are: a RIP
+    // terminal knows them only whole, with nothing between ESC and "[!" and
+    // three real backspaces.
+    con_raw_bytes("\x1b[!\b\b\b");
     if (collect_answer(3500).find("RIPSCRIP") != std::string::npos) {
         PIPEOUTLN(MYSTR->HAVERIP.view());
         EMULATION = Emulation::Rip;
@@ -342,10 +345,10 @@ void PROBERIP()
 
 void PROBETESSERA()
 {
-    OUTRAW("\x1b\x15");
+    con_raw_bytes("\x1b\x15");
     CONDELAY(2000);
     PIPEOUTLN("|11Tessera |09Emulation Check...");
-    OUTRAW("\x15v\b\b");
+    con_raw_bytes("\x15v\b\b");
     if (collect_answer(3000).find("TESS") != std::string::npos) {
         PIPEOUTLN("Ok!");
         EMULATION = Emulation::Tess;

@@ -257,7 +257,8 @@ void INITUSERLIST(std::string_view listname)
         // Opened without truncating and filled under the lock only while
         // still empty: two nodes starting at once on a new board must not
         // both write (or one wipe what the other added).
-        RecordFile<USERREC> lst(list_path(listname, ".lst"), OpenMode::Update);
+        // The list holds every caller's password: its owner's alone.
+        RecordFile<USERREC> lst(list_path(listname, ".lst"), OpenMode::Update, Perms::OwnerOnly);
         if (!lst.is_open())
             return;
         lst.lock_exclusive();

@@ -407,6 +407,50 @@ TEST_F(MenuTest, AccessConditionOfAMenu)
     }
 }
 
+// A menu that an AUTO command switches to is entered like any other: a
+// refused one runs neither its AUTO commands nor a typed command, and the
+// caller stays in the menu that switched.
+TEST_F(MenuTest, AutoSwitchIntoAProtectedMenuIsRefused)
+{
+    compile("gate", R"([menu]
+screen = "gate.ans"
+prompt = "gate>"
+
+[[command]]
+key = "AUTOGO"
+code = "@MENU"
+param1 = "AUTO"
+param2 = "vault"
+
+[[command]]
+key = "Q"
+code = "@MENU"
+param1 = "t1"
+)");
+    compile("vault", R"([menu]
+screen = "vault.ans"
+prompt = "vault>"
+access = "S50"
+
+[[command]]
+key = "AUTOSAY"
+code = "WRITE"
+param1 = "vault auto ran"
+param2 = "AUTO"
+
+[[command]]
+key = "W"
+code = "WRITE"
+param1 = "vault command ran"
+)");
+    Caller c = start_t1();
+    ASSERT_TRUE(c.answer("R\r", "t1>")) << c.term().describe();  // level 10, below S50
+    ASSERT_TRUE(c.answer("E\r", "gate>")) << c.term().describe();
+    ASSERT_TRUE(c.answer("W\r", "gate>")) << c.term().describe();
+    EXPECT_EQ(c.count("vault"), 0u) << c.term().describe();
+    EXPECT_TRUE(c.answer("Q\r", "t1>")) << c.term().describe();
+}
+
 // A menu password is asked on the way in: a wrong one leads back, the right
 // one (any case) lets the caller in, and commands that keep him in the menu
 // do not ask again.

@@ -1,6 +1,8 @@
 // The node's command line, start-up and halt, through the real program.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -111,4 +113,19 @@ TEST_F(NodeStartup, MissingLogDirectoryIsNoCrash)
     std::filesystem::remove_all(file("logs"));
     EXPECT_EQ(node({}).code, 0);
     EXPECT_FALSE(std::filesystem::exists(file("logs")));
+}
+
+// The users list holds every caller's password and config.dat the SysOp's:
+// the board tool and the node make both for their owner alone.
+TEST_F(NodeStartup, FilesWithSecretsAreTheOwnersAlone)
+{
+    ASSERT_EQ(node({}).code, 0);
+    for (const char* f : {"config.dat", "data/users.lst"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(file(f).c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(file("data/strings.dat").c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & 0044, 0u) << "files without secrets stay readable";
 }

@@ -19,6 +19,7 @@
 #include "term/input.h"
 #include "term/output.h"
 #include "tests/unit/temp_dir.h"
+#include "users/login.h"
 #include "users/services.h"
 #include "users/users.h"
 #include "tests/unit/capture_session.h"
@@ -281,3 +282,34 @@ TEST_F(Services, RunExternalThroughComspec)
 }
 
 }  // namespace
+
+// The emulation probes reach the terminal byte for byte: a terminal that
+// knows them recognises them only whole.
+TEST_F(Services, EmulationProbesGoOutExactly)
+{
+    struct Case {
+        const char* name;
+        void (*probe)();
+        std::vector<std::string> sent;  // in this order, each whole
+        const char* answer;
+        Emulation found;
+    };
+    const Case cases[] = {
+        {"RIP", PROBERIP, {"\x1b[!\b\b\b"}, "RIPSCRIP015400", Emulation::Rip},
+        {"Tessera", PROBETESSERA, {"\x1b\x15", "\x15v\b\b"}, "TESS", Emulation::Tess},
+    };
+    for (const Case& c : cases) {
+        EMULATION = Emulation::Ansi;
+        console_take_captured();
+        console_push_keys(c.answer);
+        c.probe();
+        std::string out = console_take_captured();
+        std::size_t at = 0;
+        for (const std::string& bytes : c.sent) {
+            at = out.find(bytes, at);
+            EXPECT_NE(at, std::string::npos) << c.name << ": " << testing::PrintToString(out);
+        }
+        EXPECT_EQ(EMULATION, c.found) << c.name;
+    }
+    EMULATION = Emulation::Ansi;
+}
