@@ -30,6 +30,23 @@ void local_line(std::string_view s)
 
 void set_users_preparation(void (*fn)()) { users_step = fn; }
 
+// A connection speed as the command line gives it: an unsigned number.
+// Common speeds (38400, 57600, 115200) pass 32767, and a speed the field
+// cannot hold is kept as the largest it can, so that access tests by speed
+// stay right. Anything that is not a number is 0.
+std::uint16_t speed_value(std::string_view s)
+{
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return 0;
+    unsigned long v = 0;
+    for (char c : s) {
+        v = v * 10 + static_cast<unsigned>(c - '0');
+        if (v >= 65535)
+            return 65535;
+    }
+    return static_cast<std::uint16_t>(v);
+}
+
 CommandLine walk_command_line(const std::vector<std::string>& args)
 {
     CommandLine cl;
@@ -40,7 +57,7 @@ CommandLine walk_command_line(const std::vector<std::string>& args)
         if (a == "-U")
             cl.user = VALU(value);
         else if (a == "-B")
-            cl.baud = static_cast<std::uint16_t>(VALU(value));
+            cl.baud = speed_value(value);
         else if (a == "-N")
             cl.node = static_cast<std::uint8_t>(VALU(value));
         else if (a == "-M")

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/cstr.h"
@@ -26,6 +27,13 @@ struct CommandLine {
     bool eight_bit = false;     // -8BIT
     int output_target = -1;     // -LOCAL 0, -REMOTE 2; -1 when not given
 };
+
+// The value of -B: an unsigned speed, cut to the largest the field holds.
+std::uint16_t speed_value(std::string_view s);
+
+// The exit code of a direct login (-U n -M menu) that names nobody: a
+// number past the end of the users list, or a free slot.
+constexpr int EXIT_NO_SUCH_USER = 7;
 
 // Walks the arguments (without the program name) as the node's command line
 // does: case-insensitive switches; a value is read from the next argument and

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gensubs.h"
 #include "core/startup.h"
 #include "core/vars.h"
 #include "menus/commands.h"
@@ -133,10 +134,14 @@ int main(int argc, char** argv)
     if (UNUM == -1) {
         run_session();
     } else if (UNUM > 0 && !RETURNTO.empty()) {
+        std::int16_t asked = UNUM;
         if (direct_login()) {
             CURMENUFILE = RETURNTO.view();
             run_session();
         }
+        // The start script must tell this from a logoff: a code of its own.
+        WRITELOG("|12Direct login: user " + std::to_string(asked) + " is not in the users list");
+        HALTNODE(EXIT_NO_SUCH_USER);
     }
     // No session was started.
     CONATTR = 7;

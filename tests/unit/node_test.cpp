@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "core/records.h"
+#include "core/recfile.h"
+#include "core/startup.h"
 #include "tests/unit/board_fixture.h"
 #include "tests/unit/file_helpers.h"
 
@@ -128,4 +130,32 @@ TEST_F(NodeStartup, FilesWithSecretsAreTheOwnersAlone)
     struct stat st {};
     ASSERT_EQ(stat(file("data/strings.dat").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0044, 0u) << "files without secrets stay readable";
+}
+
+TEST(CommandLine, SpeedIsUnsignedAndKeptInItsField)
+{
+    const std::pair<const char*, unsigned> cases[] = {
+        {"2400", 2400}, {"38400", 38400}, {"57600", 57600}, {"65535", 65535},
+        {"115200", 65535}, {"99999999999999999999", 65535}, {"", 0}, {"abc", 0}, {"-5", 0}, {"12a", 0},
+    };
+    for (const auto& [arg, speed] : cases)
+        EXPECT_EQ(speed_value(arg), speed) << arg;
+    EXPECT_EQ(walk_command_line({"-B", "57600", "-ANSI"}).baud, 57600);
+}
+
+// A direct login that names nobody (past the end of the list, or a free
+// slot) ends with a code of its own and a log line, so the start script
+// can tell it from a logoff.
+TEST_F(NodeStartup, DirectLoginOfNobodyHasItsOwnExitCode)
+{
+    ASSERT_EQ(node({}).code, 0);  // the users list: the signature and the SysOp
+    {
+        RecordFile<USERREC> lst(file("data/users.lst"), OpenMode::ReadWrite);
+        ASSERT_TRUE(lst.append(USERREC{}));  // number 2, a free slot
+    }
+    for (const char* n : {"2", "9"}) {
+        ProcessResult r = node({"-U", n, "-M", "main"});
+        EXPECT_EQ(r.code, EXIT_NO_SUCH_USER) << n;
+        EXPECT_TRUE(has(logs(), std::string("Direct login: user ") + n + " is not in the users list")) << n;
+    }
 }
