@@ -79,9 +79,15 @@ TEST_F(Corvcfg, ConfigSetRefusesBadInputAndChangesNothing)
         const char* says;
     } cases[] = {
         {{"NOSUCHFIELD", "1"}, "no configuration field"},
-        {{"NODENUMBER", "256"}, "0 to 255"},
-        {{"NODENUMBER", "-1"}, "0 to 255"},
-        {{"NODENUMBER", "two"}, "0 to 255"},
+        // Values the node cannot run with are refused with the range it can.
+        {{"NODENUMBER", "256"}, "1 to 5"},
+        {{"NODENUMBER", "-1"}, "1 to 5"},
+        {{"NODENUMBER", "two"}, "1 to 5"},
+        {{"NODENUMBER", "0"}, "1 to 5"},
+        {{"NODENUMBER", "6"}, "1 to 5"},
+        {{"STARTUPMENU", ""}, "names the menu every call starts in"},
+        {{"STARTUPMENU", "../x"}, "names the menu every call starts in"},
+        {{"CONFIGVERSIONCODE", "256"}, "0 to 255"},
         {{"SYSOPLVL", "40000"}, "-32768 to 32767"},
         {{"DEFBAUDRATE", "70000"}, "0 to 65535"},
         {{"USETHEWALL", "maybe"}, "true or false"},

@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "core/gensubs.h"
+#include "core/records.h"
+#include "tools/corvcfg/menu_source.h"
 #include "platform/charset.h"
 
 namespace {
@@ -211,8 +213,30 @@ static bool parse_integer(std::string_view v, long lo, long hi, long& out)
     return true;
 }
 
+// Values the field's type takes but the node cannot run with: refused with
+// the range it can.
+static bool node_can_run_with(const ConfigField& f, std::string_view value, std::string& err)
+{
+    std::string_view name = f.name;
+    if (name == "NODENUMBER") {
+        long n = 0;
+        if (!parse_integer(value, 1, MAXNODES, n)) {
+            err = "NODENUMBER is the node's number, 1 to " + std::to_string(MAXNODES);
+            return false;
+        }
+    } else if (name == "STARTUPMENU") {
+        if (!is_menu_name(LOWERSTR(value))) {
+            err = "STARTUPMENU names the menu every call starts in: 1 to 8 characters of a-z, 0-9, \"_\" and \"-\"";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool set_config_value(CONFIGREC& c, const ConfigField& f, int index, std::string_view value, std::string& err)
 {
+    if (!node_can_run_with(f, value, err))
+        return false;
     auto* p = const_cast<std::uint8_t*>(element(c, f, index));
     long n = 0;
     switch (f.kind) {
