@@ -164,6 +164,7 @@ TEST_F(Corvcfg, StringsCompileRefusesBadSources)
         {"MSGSYS = ", "MSGSYS = 5\n#", "must be a quoted text"},
         {"MSGSYS = \"", "MSGSYS = \"\xe2\x98\x83", "code page 437"},
         {"MSGSYS = ", "MSGSYS = = ", "lang.toml:"},
+        {"MSGSYS = ", "\xc3\xa9 = \"x\"\nMSGSYS = ", "a line begins with a character that is not plain ASCII"},
     };
     for (const auto& c : cases) {
         std::string text = dump.out;

@@ -162,6 +162,11 @@ TEST_F(MenuTool, BadSourcesAreRefusedAndNothingIsWritten)
         {"bad", "[menu]\nscreen = \"s\"\n", "bad.toml:1: missing prompt in [menu]"},
         {"bad", "[[command]]\nkey = \"K\"\ncode = \"WHO\"\n", "bad.toml: missing [menu] table"},
         {"bad", head + "[[command]]\nkey = \"K\"\ncode = \"WHO\n", "bad.toml:6:"},
+        // A line beginning past plain ASCII never reaches the TOML library;
+        // inside a multi-line text it is only text.
+        {"bad", head + "\xc3\xa9 = \"x\"\n", "bad.toml:4: a line begins with a character that is not plain ASCII"},
+        {"bad", head + "[[command]]\nkey = \"K\"\ndesc = \"\"\"\n\xc3\xa9t\xc3\xa9\"\"\"\ncode = \"NOPE\"\n",
+         "bad.toml:8: unknown command code 'NOPE'"},
         {"Bad.Name", head, "Bad.Name.toml: a menu source is named after its menu"},
         {std::string(26, 'm'), head, std::string(26, 'm') + ".toml: a menu source is named after its menu"},
     };

@@ -12,6 +12,7 @@
 #include "core/recfile.h"
 #include "msgbase/area_record.h"
 #include "platform/charset.h"
+#include "tools/corvcfg/toml_source.h"
 #include "tools/corvcfg/strings_source.h"
 
 namespace {
@@ -45,11 +46,6 @@ enum {
     F_MAX, F_KILL, F_PRIVATE, F_NETTYPE, F_ADDRESS, F_DIRECTORY, F_COUNT
 };
 static_assert(std::size(fields) == F_COUNT);
-
-std::string where(const std::string& file, const toml::source_region& src)
-{
-    return file + ":" + std::to_string(src.begin.line) + ": ";
-}
 
 // A new area as the node's editor makes one, but for the texts the source
 // must give.
@@ -253,12 +249,8 @@ bool compile_areas(const std::string& filename, std::string_view text, std::vect
     if (name_lines)
         name_lines->clear();
     toml::table tbl;
-    try {
-        tbl = toml::parse(text, std::string_view(filename));
-    } catch (const toml::parse_error& e) {
-        err += where(filename, e.source()) + std::string(e.description()) + "\n";
+    if (!parse_source(filename, text, tbl, err))
         return false;
-    }
     std::string faults;
     const toml::array* areas = nullptr;
     for (auto&& [key, node] : tbl) {

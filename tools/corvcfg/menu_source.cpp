@@ -11,6 +11,7 @@
 #include "core/recfile.h"
 #include "all_command_names.h"
 #include "platform/charset.h"
+#include "tools/corvcfg/toml_source.h"
 #include "tools/corvcfg/strings_source.h"
 
 namespace {
@@ -34,11 +35,6 @@ constexpr FieldSpec command_fields[] = {
     {"access", 80, false}, {"param1", 80, false}, {"param2", 80, false},
 };
 enum { C_KEY, C_DESC, C_CODE, C_ACCESS, C_PARAM1, C_PARAM2 };
-
-std::string where(const std::string& file, const toml::source_region& src)
-{
-    return file + ":" + std::to_string(src.begin.line) + ": ";
-}
 
 // Reads the fields of one table as CP437 texts, in the order of specs.
 // Every fault goes to err; the values of faulty fields stay empty.
@@ -145,12 +141,8 @@ bool compile_menu(const std::string& filename, std::string_view text, MenuFiles&
     out = MenuFiles{};
     std::string faults;
     toml::table tbl;
-    try {
-        tbl = toml::parse(text, std::string_view(filename));
-    } catch (const toml::parse_error& e) {
-        err += where(filename, e.source()) + std::string(e.description()) + "\n";
+    if (!parse_source(filename, text, tbl, err))
         return false;
-    }
     const toml::table* menu = nullptr;
     const toml::array* commands = nullptr;
     for (auto&& [key, node] : tbl) {

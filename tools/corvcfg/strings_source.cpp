@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include "platform/charset.h"
+#include "tools/corvcfg/toml_source.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ const char* const names[NAMED_STRINGS] = {
 };
 
 std::string reserved_name(std::size_t n) { return "RESERVED" + std::to_string(n + 1); }
-
-std::string where(const std::string& file, const toml::source_region& src)
-{
-    return file + ":" + std::to_string(src.begin.line) + ": ";
-}
 
 }  // namespace
 
@@ -51,12 +47,8 @@ bool compile_strings(const std::string& filename, std::string_view text, STRINGR
     rec = STRINGREC{};
     err.clear();
     toml::table tbl;
-    try {
-        tbl = toml::parse(text, filename);
-    } catch (const toml::parse_error& e) {
-        err = where(filename, e.source()) + std::string(e.description()) + "\n";
+    if (!parse_source(filename, text, tbl, err))
         return false;
-    }
     std::set<std::size_t> seen;
     for (auto&& [key, node] : tbl) {
         std::string k(key.str());
