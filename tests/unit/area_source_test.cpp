@@ -155,6 +155,38 @@ TEST_F(AreaTool, DumpThenCompileGivesTheSameBytes)
     EXPECT_EQ(lists, 4);  // conferences 1 and 2 of the sample, 7 and 9
 }
 
+// Whatever bytes the node let into a record, its dump is a source the tool
+// reads back: texts with control bytes come back byte for byte, and a note
+// that quotes a faulty command stays a comment.
+TEST_F(AreaTool, DumpOfControlBytesReadsBack)
+{
+    put(src("conf4.toml"), minimal_area + "[[area]]\ncommand = \"OTHER\"\nname = \"Other\"\ndescription = \"\"\n");
+    ASSERT_EQ(cfg({"areas", "compile", src("conf4.toml")}).code, 0);
+    std::string bytes = slurp(list(4));
+    ASSERT_EQ(bytes.size(), 2 * rec_size);
+    const std::string name("\x0c" "A\nB\x1b[2J\x01\x7f\xff", 11);
+    bytes[11] = static_cast<char>(name.size());  // AREANAME's length byte
+    bytes.replace(12, name.size(), name);
+    put(list(4), bytes);
+    ProcessResult dump = cfg({"areas", "dump", "4"});
+    ASSERT_EQ(dump.code, 0) << dump.out;
+    put(src("again/conf4.toml"), dump.out);
+    ProcessResult r = cfg({"areas", "compile", src("again/conf4.toml")});
+    ASSERT_EQ(r.code, 0) << r.out << dump.out;
+    EXPECT_EQ(slurp(list(4)), bytes);
+
+    // A command holding control bytes: the dump parses, and compile names the
+    // faulty command rather than failing on the file.
+    bytes.replace(rec_size, 6, std::string("\x05" "A\n\x1b" "BC", 6));
+    put(list(4), bytes);
+    dump = cfg({"areas", "dump", "4"});
+    ASSERT_EQ(dump.code, 0) << dump.out;
+    put(src("again/conf4.toml"), dump.out);
+    r = cfg({"areas", "compile", src("again/conf4.toml")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, "is not 1 to 8 letters or digits")) << r.out << dump.out;
+}
+
 TEST_F(AreaTool, DumpNotesWhatTheNodeLetThroughAndRefusesWhatIsNoList)
 {
     // The node's editor keeps an access command as typed, lets kill outgrow a

@@ -301,6 +301,24 @@ bool compile_areas(const std::string& filename, std::string_view text, std::vect
     return faults.empty();
 }
 
+// A note's text as a comment may hold it: a comment ends at the line's end
+// and takes no control bytes, so each is written as the escape a quoted text
+// would use for it.
+std::string comment_text(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 32 || c == 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", c);
+            out += buf;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 std::string dump_areas(int conf, const std::vector<BOARDREC>& areas)
 {
     std::string c = std::to_string(conf);
@@ -314,7 +332,7 @@ std::string dump_areas(int conf, const std::vector<BOARDREC>& areas)
         const BOARDREC& a = areas[i];
         out += "\n[[area]]\n";
         for (const Fault& f : area_faults(a, earlier))
-            out += "# note: " + f.reason + "; compile refuses it until it is changed\n";
+            out += "# note: " + comment_text(f.reason) + "; compile refuses it until it is changed\n";
         if (a.REALNAMES)
             out += "# note: this area has REALNAMES set, which the source does not keep: compile writes false\n";
         if (a.LASTSCAN)
