@@ -282,6 +282,73 @@ TEST_F(MenuTool, InitAndInstallPutTheSourcesInPlace)
     EXPECT_FALSE(fs::exists(third + "/config.dat"));
 }
 
+// Installing over a board keeps what the SysOp changed since the tool put it
+// there (a screen he edited, a menu he compiled himself), replaces what is
+// still the tool's, and names what it kept; --force replaces everything. The
+// tool's options stand before or after the verb.
+TEST_F(MenuTool, InstallKeepsWhatTheSysOpChanged)
+{
+    std::string source = tmp_path() + "/source";
+    ProcessResult strings = cfg({"strings", "dump"});
+    ASSERT_EQ(strings.code, 0);
+    put(source + "/strings/english.toml", strings.out);
+    put(source + "/menus/first.toml", good_menu);
+    put(source + "/screens/main.ans", "main 1");
+    put(source + "/screens/news.ans", "news 1");
+    std::string b = tmp_path() + "/b4";
+    ASSERT_EQ(run_program("corvcfg", {"init", b, "--source", source}).code, 0);
+    auto at = [&](const std::string& rel) { return slurp(b + "/" + rel); };
+
+    put(b + "/menus/main.ans", "the SysOp's own main");
+    put(source + "/screens/main.ans", "main 2");
+    put(source + "/screens/news.ans", "news 2");
+    std::string own_menu = src("first.toml");
+    put(own_menu, std::string(good_menu) + "\n[[command]]\nkey = \"Y\"\ncode = \"WHO\"\n");
+    ASSERT_EQ(run_program("corvcfg", {"menu", "compile", own_menu, "-d", b}).code, 0);
+    std::string own_dat = at("menudata/first.dat");
+    put(source + "/menus/first.toml", std::string(good_menu) + "\n[[command]]\nkey = \"Z\"\ncode = \"WHO\"\n");
+
+    ProcessResult r = run_program("corvcfg", {"board", "install", "-d", b, "--source", source});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(at("menus/main.ans"), "the SysOp's own main");
+    EXPECT_EQ(at("menus/news.ans"), "news 2") << "still the tool's: replaced";
+    EXPECT_EQ(at("menudata/first.dat"), own_dat) << "compiled by the SysOp: his";
+    EXPECT_TRUE(has(r.out, "Kept " + b + "/menus/main.ans")) << r.out;
+    EXPECT_TRUE(has(r.out, "--force")) << r.out;
+
+    r = run_program("corvcfg", {"-d", b, "--source", source, "board", "install", "--force"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(at("menus/main.ans"), "main 2");
+    EXPECT_NE(at("menudata/first.dat"), own_dat);
+
+    // Installed by the tool again, so the next install may replace it.
+    put(source + "/screens/main.ans", "main 3");
+    ASSERT_EQ(run_program("corvcfg", {"-d", b, "--source", source, "board", "install"}).code, 0);
+    EXPECT_EQ(at("menus/main.ans"), "main 3");
+}
+
+// A key that switches to a menu the board lacks would cut the caller off:
+// the tool compiles the menu and says so.
+TEST_F(MenuTool, SwitchToAMissingMenuIsNamed)
+{
+    const std::string head = "[menu]\nscreen = \"s\"\nprompt = \"p\"\n";
+    put(src("hub.toml"), head + "[[command]]\nkey = \"J\"\ncode = \"@MENU\"\nparam1 = \"gmaes\"\n"
+                                "[[command]]\nkey = \"\"\ncode = \"@BARS\"\nparam1 = \"AUTO\"\nparam2 = \"Spoke\"\n"
+                                "[[command]]\nkey = \"M\"\ncode = \"@MENU\"\nparam1 = \"main\"\n");
+    ProcessResult r = cfg({"menu", "compile", src("hub.toml")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(has(r.out, "hub.toml: key 'J' switches to menu 'gmaes', which the board does not have")) << r.out;
+    EXPECT_TRUE(has(r.out, "switches to menu 'spoke'")) << r.out;
+    EXPECT_FALSE(has(r.out, "menu 'main'")) << "main is on the board: " << r.out;
+
+    // Compiled in the same run, it is there.
+    put(src("spoke.toml"), head);
+    put(src("gmaes.toml"), head);
+    r = cfg({"menu", "compile", src("hub.toml"), src("spoke.toml"), src("gmaes.toml")});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_FALSE(has(r.out, "warning")) << r.out;
+}
+
 TEST_F(MenuTool, NodeAddMakesAWorkingDirectorySharingTheBoardsFiles)
 {
     put(file("sysop.lst"), "SysOp\n");

@@ -18,6 +18,7 @@
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
 #include "core/recfile.h"
+#include "core/startup.h"
 #include "core/records.h"
 #include "core/vars.h"
 #include "tests/unit/board_fixture.h"
@@ -617,12 +618,13 @@ TEST(UsersBoardTool, SysOpPasswordFromInit)
 using UsersBoard = BoardTest;
 
 // corvants -U n -M menu: a user past the end of the list is nobody, and no
-// session starts for him (a session's end leaves its halt line in the log).
+// session starts for him; the node ends with a code of its own.
 TEST_F(UsersBoard, DirectLoginOnlyForUsersOnTheList)
 {
     ProcessResult r = node({"-U", "99", "-M", "main"});
-    EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_EQ(logs().find("Halted"), std::string::npos);
+    EXPECT_EQ(r.code, EXIT_NO_SUCH_USER) << r.out;
+    EXPECT_EQ(logs().find("Halted(0)"), std::string::npos);
+    EXPECT_NE(logs().find("user 99 is not in the users list"), std::string::npos);
     EXPECT_EQ(file_size(file("data/users.lst")), 3440);  // made at start-up
 
     r = node({"-U", "1", "-M", "main"});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "core/gensubs.h"
@@ -66,6 +67,10 @@ bool InstallPlan::add(std::string path, std::string bytes, const std::string& fr
 void plan_menus(const std::vector<std::string>& sources, const std::string& menudata, InstallPlan& plan,
                 std::string& err)
 {
+    struct Target {
+        std::string src, key, menu;
+    };
+    std::vector<Target> targets;
     for (const auto& src : sources) {
         std::string name, text;
         if (!menu_name_of_source(src, name, err))
@@ -77,9 +82,32 @@ void plan_menus(const std::vector<std::string>& sources, const std::string& menu
         MenuFiles m;
         if (!compile_menu(src, text, m, err))
             continue;
+        for (const COMMANDREC& c : m.commands) {
+            std::string code = UPSTRING(c.COMM.view());
+            if (code != "@MENU" && code != "@BARS")
+                continue;
+            std::string p1 = LOWERSTR(c.PARAM1.view()), p2 = LOWERSTR(c.PARAM2.view());
+            bool marked = MATCH(p1, "AUTO") || MATCH(p1, "EVERY");
+            targets.push_back({src, c.KEY.str(), marked ? p2 : p1});
+        }
         if (plan.add(menudata + name + ".dat", command_file_bytes(m), src, err) &&
             plan.add(menudata + name + ".mnu", menu_record_bytes(m), src, err))
             ++plan.menus;
+    }
+    // A command that switches to a menu the board lacks would end the
+    // caller's session (a missing menu halts the node): the SysOp is told of
+    // each that names no menu compiled now or already on the board. (A
+    // warning, not a refusal: menus that name each other are compiled one
+    // after the other.)
+    for (const Target& t : targets) {
+        std::string dat = menudata + t.menu + ".dat", mnu = menudata + t.menu + ".mnu";
+        bool planned = std::any_of(plan.files.begin(), plan.files.end(),
+                                   [&](const InstallPlan::File& f) { return f.path == dat; });
+        if (!planned && !(EXIST(dat) && EXIST(mnu)))
+            plan.warnings.push_back(t.src + ": key '" + cp437_to_utf8(t.key) + "' switches to menu '" +
+                                    cp437_to_utf8(t.menu) +
+                                    "', which the board does not have: a caller pressing it would be cut off "
+                                    "(compile that menu too, or correct the name)");
     }
 }
 
@@ -225,15 +253,91 @@ bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::s
     return err.empty();
 }
 
-bool write_plan(const InstallPlan& plan, std::string& err)
+namespace {
+
+// FNV-1a over the bytes: enough to tell a file the SysOp changed from the one
+// the tool wrote (nobody is trying to fool it here).
+std::uint64_t content_hash(std::string_view bytes)
 {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::map<std::string, std::uint64_t> read_manifest(const std::string& path)
+{
+    std::map<std::string, std::uint64_t> m;
+    std::string text;
+    if (path.empty() || !read_whole_file(path, text))
+        return m;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t nl = text.find('\n', pos);
+        std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        std::size_t sp = line.find(' ');
+        if (sp == 16)
+            m[line.substr(17)] = std::strtoull(line.substr(0, 16).c_str(), nullptr, 16);
+    }
+    return m;
+}
+
+bool write_manifest(const std::string& path, const std::map<std::string, std::uint64_t>& m)
+{
+    std::string text;
+    for (const auto& [file, hash] : m) {
+        char buf[20];
+        std::snprintf(buf, sizeof buf, "%016llx ", static_cast<unsigned long long>(hash));
+        text += buf + file + "\n";
+    }
+    return write_file_replacing(path, text.data(), text.size());
+}
+
+}  // namespace
+
+void print_warnings(const InstallPlan& plan)
+{
+    for (const auto& w : plan.warnings)
+        std::fprintf(stderr, "corvcfg: warning: %s\n", w.c_str());
+}
+
+std::string manifest_path(const CONFIGREC& c) { return with_slash(host_path(c.DATADIR.view())) + "installed.lst"; }
+
+bool write_plan(const InstallPlan& plan, std::string& err, Replace replace, const std::string& manifest,
+                std::vector<std::string>* kept, bool record_installed)
+{
+    std::map<std::string, std::uint64_t> installed = read_manifest(manifest);
     for (const auto& f : plan.files) {
+        if (replace == Replace::Untouched) {
+            std::string there;
+            if (read_whole_file(f.path, there) && there != f.bytes) {
+                auto it = installed.find(f.path);
+                if (it == installed.end() || it->second != content_hash(there)) {
+                    // The SysOp's own version (changed, or there before the
+                    // tool kept a record): it stays.
+                    if (kept)
+                        kept->push_back(f.path);
+                    continue;
+                }
+            }
+        }
         std::error_code ec;
         fs::create_directories(fs::path(f.path).parent_path(), ec);
         if (!write_file_replacing(f.path, f.bytes.data(), f.bytes.size())) {
             err += "cannot write " + f.path + "\n";
             return false;
         }
+        if (record_installed)
+            installed[f.path] = content_hash(f.bytes);
+        else
+            installed.erase(f.path);  // compiled by the SysOp: his from now on
+    }
+    if (!manifest.empty() && !write_manifest(manifest, installed)) {
+        err += "cannot write " + manifest + "\n";
+        return false;
     }
     return true;
 }
@@ -326,7 +430,7 @@ int cmd_init(const std::vector<std::string>& args)
     std::string data = CNF->DATADIR.str();
     if (!write_file_replacing(data + "strings.dat", strings.data(), strings.size()))
         return fail("cannot write " + data + "strings.dat");
-    if (!write_plan(plan, err))
+    if (!write_plan(plan, err, Replace::Always, manifest_path(*CNF), nullptr, true))
         return fail(err);
     // config.dat last: a board is there only when everything else is.
     if (!WRITECONFIG(sys + "config.dat"))
@@ -335,6 +439,7 @@ int cmd_init(const std::vector<std::string>& args)
     std::printf("  config.dat, data/strings.dat (%zu language%s) and the board's directories.\n",
                 languages.size(), languages.size() == 1 ? "" : "s");
     std::printf("  Installed %s.\n", plan_summary(plan).c_str());
+    print_warnings(plan);
     std::printf("Start node 1 there with: cd %s && corvants\n", sys.c_str());
     if (pw_given)
         std::printf("SysOp login: handle \"SysOp\" with the password you chose\n");
@@ -350,8 +455,18 @@ int cmd_init(const std::vector<std::string>& args)
 // data files are the SysOp's and stay as they are.
 int cmd_board(const std::vector<std::string>& args)
 {
-    bool replace_areas = args.size() == 2 && args[1] == "--areas";
-    if (args.empty() || args[0] != "install" || args.size() > (replace_areas ? 2u : 1u)) {
+    bool replace_areas = false, force = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--areas")
+            replace_areas = true;
+        else if (args[i] == "--force")
+            force = true;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (args.empty() || args[0] != "install") {
         usage();
         return 2;
     }
@@ -364,10 +479,16 @@ int cmd_board(const std::vector<std::string>& args)
     InstallPlan plan;
     if (!plan_install(*CNF, !replace_areas, plan, err))
         return fail("nothing was installed:\n" + err);
-    if (!write_plan(plan, err))
+    std::vector<std::string> kept;
+    if (!write_plan(plan, err, force ? Replace::Always : Replace::Untouched, manifest_path(*CNF), &kept, true))
         return fail(err);
     std::printf("Installed %s from %s\n", plan_summary(plan).c_str(), board_source.c_str());
+    print_warnings(plan);
     for (const auto& path : plan.kept)
         std::printf("Kept %s: the board's own areas stay ('board install --areas' replaces them)\n", path.c_str());
+    for (const auto& path : kept)
+        std::printf("Kept %s: it differs from what the tool installed there ('board install --force' "
+                    "replaces it)\n",
+                    path.c_str());
     return 0;
 }

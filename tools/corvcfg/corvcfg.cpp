@@ -154,7 +154,8 @@ int cmd_menu(const std::vector<std::string>& args)
         plan_menus(files, with_slash(host_path(CNF->MENUDATADIR.view())), plan, err);
         if (!err.empty())
             return fail("nothing was written:\n" + err);
-        if (!write_plan(plan, err))
+        print_warnings(plan);
+        if (!write_plan(plan, err, Replace::Always, manifest_path(*CNF)))
             return fail(err);
         for (std::size_t i = 0; i + 1 < plan.files.size(); i += 2)
             std::printf("Wrote %s and %s (%zu command%s)\n", plan.files[i + 1].path.c_str(), plan.files[i].path.c_str(),
@@ -202,7 +203,7 @@ int cmd_areas(const std::vector<std::string>& args)
         plan_areas(files, with_slash(host_path(CNF->MSGDIR.view())), false, plan, err);
         if (!err.empty())
             return fail("nothing was written:\n" + err);
-        if (!write_plan(plan, err))
+        if (!write_plan(plan, err, Replace::Always, manifest_path(*CNF)))
             return fail(err);
         for (const auto& f : plan.files) {
             std::size_t n = f.bytes.size() / sizeof(BOARDREC);
@@ -317,9 +318,11 @@ const std::vector<Verb>& verbs()
           {"", "conference N, for each source (the whole list)"},
           {"areas dump N", "print the message areas of conference N as source"}}},
         {"board", cmd_board,
-         {{"board install [--areas]", "(re)install menus, screens, lightbar and include"},
-          {"", "files from the sources; configuration and data stay,"},
-          {"", "and so do existing area lists unless --areas is given"}}},
+         {{"board install [--areas] [--force]", ""},
+          {"", "(re)install menus, screens, lightbar and include files"},
+          {"", "from the sources; configuration and data stay, and so do"},
+          {"", "existing area lists unless --areas is given, and every file"},
+          {"", "the SysOp changed since the tool installed it unless --force"}}},
         {"node", cmd_node,
          {{"node add N", "make or refresh the working directory of node N (2-5)"},
           {"node list", "show the board's nodes"}}},
