@@ -167,41 +167,6 @@ class Screen:
         return "".join(out).encode("cp437")
 
 
-# ---------------------------------------------------------------------------
-# The logo font: 10 pixel rows, strokes two pixels wide.
-
-FONT = {
-    "C": [".######", "#######", "##.....", "##.....", "##.....",
-          "##.....", "##.....", "##.....", "#######", ".######"],
-    "O": [".#####.", "#######", "##...##", "##...##", "##...##",
-          "##...##", "##...##", "##...##", "#######", ".#####."],
-    "R": ["######.", "#######", "##...##", "##...##", "#######",
-          "######.", "##..##.", "##...##", "##...##", "##...##"],
-    "V": ["##...##", "##...##", "##...##", "##...##", "##...##",
-          "##...##", ".##.##.", ".#####.", "..###..", "...#..."],
-    "A": [".#####.", "#######", "##...##", "##...##", "#######",
-          "#######", "##...##", "##...##", "##...##", "##...##"],
-    "N": ["##...##", "###..##", "####.##", "#######", "##.####",
-          "##..###", "##...##", "##...##", "##...##", "##...##"],
-    "T": ["######", "######", "..##..", "..##..", "..##..",
-          "..##..", "..##..", "..##..", "..##..", "..##.."],
-    "I": ["##", "##", "##", "##", "##", "##", "##", "##", "##", "##"],
-    "S": [".######", "#######", "##.....", "##.....", "######.",
-          ".######", ".....##", ".....##", "#######", "######."],
-}
-
-
-def word_bitmap(word, gap=2):
-    rows = [""] * 10
-    for i, letter in enumerate(word):
-        glyph = FONT[letter]
-        w = len(glyph[0])
-        for y in range(10):
-            rows[y] += glyph[y].ljust(w, ".") + ("." * gap if i < len(word) - 1 else "")
-    return rows
-
-
-LOGO_COLOURS = [15, 15, 11, 11, 11, 3, 3, 3, 1, 1]
 
 
 def key_item(s, row, col, key, text, key_fg=15, text_fg=7):
@@ -224,7 +189,9 @@ def banner(s, title, subtitle=None):
     s.fill(2, 1, WIDTH, " ", 7, 1)
     s.put(3, 1, "▀" * WIDTH, 1)
     s.put(2, 1, "░▒▓", 3, 1)
-    s.put(2, 5, "C O R V A N T I S", 15, 1)
+    # The board's name: a token the board tool fills in when it installs
+    # the screen (@NAME17@: the name fitted to 17 columns).
+    s.field(2, 5, "@NAME17@", 15, 1)
     s.put(2, 23, "│", 3, 1)
     s.put(2, 25, title, 11, 1)
     if subtitle:
@@ -240,10 +207,10 @@ def banner(s, title, subtitle=None):
 
 def startup():
     s = Screen()
-    logo = word_bitmap("CORVANTIS")
-    w = len(logo[0])
-    left = (WIDTH - w) // 2 + 1
-    s.pixels(2, left, logo, colour_of_row=LOGO_COLOURS, shadow=8)
+    # The board's name in the logo font: six rows the board tool draws when
+    # it installs the screen (@LOGO1@ .. @LOGO6@; tools/corvcfg/board_name).
+    for k in range(6):
+        s.field(2 + k, 1, f"@LOGO{k + 1}@", 7, 0)
     s.centre_segments(8, [("─────", 8), ("═════", 1), ("  a roost for night callers  ", 3),
                           ("═════", 1), ("─────", 8)])
 
@@ -438,7 +405,7 @@ def header():
     b = [ESC + "[0m" + ESC + "[2J" + ESC + "[1;1H"]
     b.append("    " + sgr(1, 0) + "▄▄|RP▄▄▄\r\n")
     b.append(" " + sgr(3, 0) + "░▒▓" + sgr(15, 1) + "  |HD  " + sgr(3, 0) + "▓▒░ "
-             + sgr(8, 0) + "C O R V A N T I S  " + sgr(3, 0) + "|DA " + sgr(11, 0) + "|TI\r\n")
+             + sgr(8, 0) + "@NAME19@" + sgr(3, 0) + "|DA " + sgr(11, 0) + "|TI\r\n")
     b.append("    " + sgr(1, 0) + "▀▀|RP▀▀▀\r\n")
     b.append(ESC + "[0m\r\n")
     return "".join(b).encode("cp437")
@@ -488,7 +455,7 @@ def goodbye():
                                (2, 33, ".", 8), (7, 66, ".", 8), (1, 44, "*", 8)]:
         s.put(row, col, star, fg)
     s.put(4, 46, "Thanks for calling", 7)
-    s.put(6, 46, "C O R V A N T I S", 15)
+    s.field(6, 46, "@NAME17@", 15, 0)
     s.put(7, 46, "═════════════════", 9)
     s.put(9, 46, "Safe flight home.", 3)
     s.put(10, 46, "The roost stays lit for you.", 8)

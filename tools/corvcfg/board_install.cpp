@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/area_source.h"
+#include "tools/corvcfg/board_name.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
@@ -218,7 +219,8 @@ std::vector<fs::path> source_files(const fs::path& dir, const std::string& exten
 // Copies under lower-case names: the node opens display, lightbar and include
 // files by their lower-cased names.
 void plan_copies(const fs::path& dir, const std::string& extension, const std::string& target, int& count,
-                 InstallPlan& plan, std::string& err)
+                 InstallPlan& plan, std::string& err, std::string (*fill)(std::string_view, std::string_view) = nullptr,
+                 std::string_view fill_with = {})
 {
     for (const auto& p : source_files(dir, extension)) {
         std::string bytes;
@@ -226,12 +228,20 @@ void plan_copies(const fs::path& dir, const std::string& extension, const std::s
             err += p.string() + ": cannot be read\n";
             continue;
         }
+        if (fill)
+            bytes = fill(bytes, fill_with);
         if (plan.add(target + LOWERSTR(p.filename().string()), std::move(bytes), p.string(), err))
             ++count;
     }
 }
 
 }  // namespace
+
+void plan_screens(const CONFIGREC& c, InstallPlan& plan, std::string& err)
+{
+    plan_copies(fs::path(board_source) / "screens", "", with_slash(host_path(c.MENUDIR.view())), plan.screens, plan, err,
+                fill_board_name, c.FULLSYSNAME.view());
+}
 
 // Everything the readable board sources install into the board configured in c.
 bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::string& err)
@@ -242,7 +252,7 @@ bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::s
     for (const auto& p : source_files(src / "menus", ".toml"))
         menus.push_back(p.string());
     plan_menus(menus, menudata, plan, err);
-    plan_copies(src / "screens", "", with_slash(host_path(c.MENUDIR.view())), plan.screens, plan, err);
+    plan_screens(c, plan, err);
     plan_copies(src / "menudata", ".bar", menudata, plan.bars, plan, err);
     plan_copies(src / "includes", "", with_slash(host_path(c.NETDIR.view())), plan.includes, plan, err);
     std::vector<std::string> areas;

@@ -34,6 +34,8 @@ void plan_menus(const std::vector<std::string>& sources, const std::string& menu
 // has an area list keeps it.
 void plan_areas(const std::vector<std::string>& sources, const std::string& msgdir, bool keep_existing,
                 InstallPlan& plan, std::string& err);
+// The shipped display screens, with the board's name filled in.
+void plan_screens(const CONFIGREC& c, InstallPlan& plan, std::string& err);
 // Everything the readable board sources install into the board configured in c.
 bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::string& err);
 // How write_plan treats a file that is there already.

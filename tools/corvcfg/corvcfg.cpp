@@ -21,6 +21,7 @@
 #include "term/pipes.h"
 #include "tools/corvcfg/area_source.h"
 #include "tools/corvcfg/board_install.h"
+#include "tools/corvcfg/board_name.h"
 #include "tools/corvcfg/config_fields.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
@@ -30,6 +31,25 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void redraw_named_screens(const CONFIGREC& board)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::path(board_source) / "screens", ec))
+        return;
+    InstallPlan plan;
+    std::string err;
+    std::vector<std::string> kept;
+    plan_screens(board, plan, err);
+    if (!err.empty() || !write_plan(plan, err, Replace::Untouched, manifest_path(board), &kept, true)) {
+        std::fprintf(stderr, "corvcfg: the screens were not drawn again:\n%s", err.c_str());
+        return;
+    }
+    std::printf("  the board's screens carry the new name\n");
+    for (const auto& path : kept)
+        std::printf("  kept %s: it differs from what the tool installed there (change the name in it yourself)\n",
+                    path.c_str());
+}
 
 int cmd_config(const std::vector<std::string>& args)
 {
@@ -77,6 +97,10 @@ int cmd_config(const std::vector<std::string>& args)
         if (!WRITECONFIG(config_path()))
             return fail("cannot write " + config_path() + "; nothing was changed");
         std::printf("%s%s = %s\n", f->name, index ? ("[" + std::to_string(index) + "]").c_str() : "", shown.c_str());
+        // The screens carry the name: those still as the tool installed them
+        // are drawn again with the new one.
+        if (std::string_view(f->name) == "FULLSYSNAME")
+            redraw_named_screens(board);
         std::string nodes = update_node_configs(board, err);
         if (!nodes.empty())
             std::printf("  also in the copies of node%s %s\n", nodes.find(',') == std::string::npos ? "" : "s",
@@ -280,7 +304,9 @@ int cmd_show(const std::vector<std::string>& args)
     std::string shown = host_path(path);
     std::size_t slash = shown.rfind('/');
     std::string base = shown.substr(slash == std::string::npos ? 0 : slash + 1);
-    show_display_text(data);
+    // Screens of the shipped sources carry the board's name as tokens that
+    // the tool fills in when it installs them; a preview fills them in too.
+    show_display_text(fill_board_name(data, CNF ? CNF->FULLSYSNAME.view() : std::string_view("Corvantis")));
     console_close();
     if (base != LOWERSTR(base))
         std::fprintf(stderr, "corvcfg: note: the board opens display files by their lower-case names\n");
