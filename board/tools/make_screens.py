@@ -230,9 +230,9 @@ def startup():
     s.field(15, gap + 2, "|DA", 3)
     s.field(15, gap + 12, "|TI", 3)
 
-    s.centre_segments(17, [("New here? Press ", 8), ("A", 11),
-                           (" and the board is yours in a minute.", 8)])
-    s.centre_segments(18, [("Frames look odd? Press ", 8), ("8", 11), (" for line drawing, ", 8),
+    # Before a login keys take Enter (hot keys are the caller's own choice).
+    s.centre_segments(17, [("New here? Type ", 8), ("A", 11), (" and Enter: the board is yours in a minute.", 8)])
+    s.centre_segments(18, [("Frames look odd? ", 8), ("8", 11), (" and Enter for line drawing, ", 8),
                            ("T", 11), (" for colour.", 8)])
     return s.render()
 
