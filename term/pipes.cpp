@@ -454,6 +454,29 @@ void PIPEOUT2LN(std::string_view text, TextFrom from)
     OUTLN("");
 }
 
+void show_colours_only(std::string_view text)
+{
+    std::string plain;
+    auto flush = [&] {
+        OUTSTR(plain);
+        plain.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        int colour;
+        if (c == '|' && i + 2 < text.size() && colour_pair(text[i + 1], text[i + 2], colour)) {
+            flush();
+            SETCOLOR(colour);
+            i += 2;
+        } else if (c < 32 || c == 127) {
+            plain += '?';  // never a control of the terminal
+        } else {
+            plain += static_cast<char>(c);
+        }
+    }
+    flush();
+}
+
 void SHOWFILE(std::string_view path)
 {
     std::string p = host_path(path);

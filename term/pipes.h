@@ -35,6 +35,11 @@ void PIPEOUTLN(std::string_view text, TextFrom from = TextFrom::Board);
 void PIPEOUT2(std::string_view text, TextFrom from = TextFrom::Board);
 void PIPEOUT2LN(std::string_view text, TextFrom from = TextFrom::Board);
 
+// Text that may hold anything a caller typed (the node log): the colour
+// codes |01..|15 set their colours, every other code is shown as it stands
+// (its bar and two characters), and control bytes are shown as "?".
+void show_colours_only(std::string_view text);
+
 // Shows a display file (the name part is taken in lower case). A file that
 // cannot be opened shows nothing; the file ends at the first 0x1A byte.
 void SHOWFILE(std::string_view path);

@@ -9,6 +9,7 @@
 #include "term/pipes.h"
 #include "users/login.h"
 #include "users/services.h"
+#include "users/sysop_tools.h"
 #include "users/users.h"
 
 namespace {
@@ -91,6 +92,12 @@ constexpr CommandEntry table[] = {
          reload_stats();
          PIPEOUT2LN(SYSSTATS.LASTCHATREASON.view(), TextFrom::Caller);
      }},
+    {"BLIST", [](const Command&) { LISTBLACKLIST(); }},
+    {"LSTBL", [](const Command&) { LISTBLACKLIST(); }},
+    {"ADDBL", [](const Command&) { ADDBLACKLIST(""); }},
+    {"DELBL", [](const Command&) { REMOVEBLACKLIST(); }},
+    {"SYSLG", [](const Command&) { VIEWSYSLOG(); }},
+    {"DELSY", [](const Command&) { DELETESYSLOG(); }},
 };
 static_assert(table_matches(table, users_command_names));
 

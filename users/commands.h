@@ -1,5 +1,6 @@
 // The users module's menu commands: logging in and applying, the session's
-// user record, passwords, emulation probes and paging the SysOp.
+// user record, passwords, emulation probes, paging the SysOp, and the
+// SysOp's blacklist and node log.
 #pragma once
 
 #include <string_view>
@@ -9,6 +10,7 @@
 inline constexpr std::string_view users_command_names[] = {
     "LOGIN", "APPLY", "CHECK", "GUEST", "!NAME", "!MLVL", "!XLVL", "!TIME", "!BAUD", "!@!@!",
     "EXPRT", "PASWD", "CANSI", "CKRIP", "CHCOR", "SCHAT", "CHATR",
+    "BLIST", "LSTBL", "ADDBL", "DELBL", "SYSLG", "DELSY",
 };
 
 CommandTable users_commands();
