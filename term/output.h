@@ -55,7 +55,9 @@ void out_byte(std::uint8_t c);
 
 // The attribute last set by SETCOLOR/SETCOLORS (0 at start).
 int current_colour();
-// The 7-bit form of a text (same length).
+// The 7-bit form of a text (same length): accented letters become their
+// plain letter, line drawing its nearest plain look; no character ever
+// becomes a control byte.
 std::string to_7bit(std::string_view text);
 // Back to plain text with nothing pending (state 0, flags off, saved cursor 1,1).
 void reset_ansi_interpreter();
