@@ -381,9 +381,12 @@ void SETCOLOR(int attr)
 
 void SETCOLORS(int fg, int bg)
 {
-    if (EMULATION == Emulation::None || (fg | bg) == cur_colour)
+    // The pair as one attribute, as SETCOLOR keeps it: two pairs are the
+    // same colour only when both halves are.
+    int attr = (fg & 0x8F) | ((bg & 7) << 4);
+    if (EMULATION == Emulation::None || attr == cur_colour)
         return;
-    cur_colour = fg | bg;
+    cur_colour = attr;
     CONFORE(fg);
     CONBACK(bg);
 }

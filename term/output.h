@@ -36,6 +36,7 @@ void OUTLN(std::string_view text);
 // Straight to the console: no 7-bit reduction, no ANSI interpretation.
 void OUTRAW(std::string_view text);
 void SETCOLOR(int attr);
+// Foreground 0-15, background 0-7: the attribute fg | bg << 4.
 void SETCOLORS(int fg, int bg);
 void MOVETO(int col, int row);
 void OUTAT(int col, int row, std::string_view text);

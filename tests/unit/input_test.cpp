@@ -328,3 +328,14 @@ TEST_F(Input, BarmenuFromAFile)
     std::ofstream(CNF->MENUDATADIR.str() + "empty.bar") << "; nothing\n";
     EXPECT_EQ(BARMENU("empty.bar"), '\0');
 }
+
+TEST_F(Input, BarmenuHighlightInTheNormalColoursSwapped)
+{
+    // Black on grey over grey on black: the two pairs are different colours.
+    std::filesystem::create_directories(CNF->MENUDATADIR.str());
+    std::ofstream(CNF->MENUDATADIR.str() + "swap.bar") << "10,5,0,7,7,0,R,Read\n10,6,0,7,7,0,P,Post\n";
+    type("\0P\r"s);
+    EXPECT_EQ(BARMENU("swap.bar"), 'P');
+    EXPECT_EQ(con_attr_at(10, 6), 0x70);
+    EXPECT_EQ(con_attr_at(10, 5), 0x07);
+}

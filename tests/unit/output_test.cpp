@@ -202,6 +202,27 @@ TEST_F(Output, SetcolorInEachEmulation)
     EXPECT_EQ(CONATTR, 0x14);
 }
 
+TEST_F(Output, SetcolorsComparesTheWholeAttribute)
+{
+    struct Case {
+        int fg, bg, attr;
+    } pairs[] = {{7, 0, 0x07}, {0, 7, 0x70}, {1, 0, 0x01}, {0, 1, 0x10}, {15, 1, 0x1F}, {14, 1, 0x1E}};
+    // Each pair after the one before it: pairs whose OR is alike still differ.
+    for (const auto& c : pairs) {
+        SETCOLORS(c.fg, c.bg);
+        EXPECT_EQ(CONATTR, c.attr) << c.fg << "," << c.bg;
+        EXPECT_EQ(current_colour(), c.attr) << c.fg << "," << c.bg;
+    }
+    // The same pair again sends nothing; so does the attribute SETCOLOR set.
+    OUTSTR("\x1b[0m");
+    SETCOLORS(14, 1);
+    EXPECT_EQ(CONATTR, 0x07);
+    SETCOLOR(0x2A);
+    CONATTR = 7;
+    SETCOLORS(10, 2);
+    EXPECT_EQ(CONATTR, 0x07);
+}
+
 TEST_F(Output, ControlUSequences)
 {
     EMULATION = Emulation::ControlU;
