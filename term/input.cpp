@@ -43,6 +43,17 @@ int mask_len()
 
 bool KEYWAITING() { return CONKEYWAITING(); }
 
+Key read_key()
+{
+    Key k;
+    k.ch = CONREADKEY();
+    // The console hands a special key over as 0 and its scan code, always
+    // together; a 0 alone never arrives.
+    if (k.ch == 0)
+        k.scan = CONREADKEY();
+    return k;
+}
+
 std::uint8_t WAITKEY() { return CONREADKEY(); }
 
 std::string LINEINPUT(int maxlen)
@@ -54,10 +65,16 @@ std::string LINEINPUT(int maxlen)
     int echo = 0;
     std::uint8_t last = 0;
     for (;;) {
-        std::uint8_t k = CONREADKEY();
-        // A special key: its NUL is nothing, its scan code counts as the key.
-        if (k == 0)
-            k = CONREADKEY();
+        Key key = read_key();
+        std::uint8_t k = key.ch;
+        if (key.special()) {
+            // Left and Delete take the last character back, as Backspace
+            // does; the other special keys have no place in a line and are
+            // as good as not pressed (they end no hot-key answer either).
+            if (key.scan != scan::Left && key.scan != scan::Delete)
+                continue;
+            k = 8;
+        }
         last = k;
         if (!slash && k == '/')
             slash = true;
@@ -140,10 +157,10 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
         if (p > n)
             p = n;
         MOVETO(x + p - 1, y);
-        std::uint8_t k = WAITKEY();
+        Key key = read_key();
         int len = static_cast<int>(s.size());
-        if (k == 0) {
-            switch (WAITKEY()) {
+        if (key.special()) {
+            switch (key.scan) {
             case scan::Home: p = 1; break;
             case scan::Left: --p; break;
             case scan::Right: ++p; break;
@@ -159,6 +176,7 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
             }
             continue;
         }
+        std::uint8_t k = key.ch;
         switch (k) {
         case 1: p = 1; break;
         case 19: --p; break;
@@ -181,15 +199,10 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
             MOVETO(x, y);
             OUTSTR(std::string(static_cast<std::size_t>(n), ' '));
             break;
-        case 27: {
-            WAITKEY();
-            std::uint8_t second = WAITKEY();
-            if (second == 'C')
-                ++p;
-            else if (second == 'D')
-                --p;
+        case 27:
+            // Esc alone: the console delivers the arrows of every terminal
+            // whole, so an Esc here is only an Esc, and it edits nothing.
             break;
-        }
         case 13:
         case 17: result = k; break;
         default:
@@ -226,13 +239,13 @@ bool YESNO(std::string_view question, bool yes_by_default)
     PIPEOUT(std::string(question) + " ");
     if (EMULATION == Emulation::None) {
         OUTSTR(yes ? "(Y/n): " : "(y/N): ");
-        std::uint8_t k = WAITKEY();
-        if (k == 'Y' || k == 'y')
+        Key k = read_key();
+        if (k.ch == 'Y' || k.ch == 'y')
             yes = true;
-        else if (k == 'N' || k == 'n')
+        else if (k.ch == 'N' || k.ch == 'n')
             yes = false;
-        else if (k != 13)
-            return yes;  // any other key: the default, silently
+        else if (k.ch != 13)
+            return yes;  // any other key, a special key too: the default, silently
         OUTLN(yes ? "Yes" : "No");
         return yes;
     }
@@ -245,17 +258,19 @@ bool YESNO(std::string_view question, bool yes_by_default)
     };
     draw();
     for (;;) {
-        std::uint8_t k = WAITKEY();
-        if (k == 0)
-            k = WAITKEY();
-        char u = upper(k);
-        bool turn = (u == 'Y' && !yes) || (u == 'N' && yes) || u == '4' || u == '6' || u == 27 || u == 'K' ||
-                    u == 'M' || u == ' ';
+        Key k = read_key();
+        char u = upper(k.ch);
+        bool turn;
+        if (k.special())
+            turn = k.scan == scan::Left || k.scan == scan::Right;
+        else
+            // 4 and 6 are Left and Right on a number pad without Num Lock.
+            turn = (u == 'Y' && !yes) || (u == 'N' && yes) || u == '4' || u == '6' || u == ' ';
         if (turn) {
             yes = !yes;
             draw();
         }
-        if (k == 13 || u == 'Y' || u == 'N')
+        if (!k.special() && (k.ch == 13 || u == 'Y' || u == 'N'))
             break;
     }
     SETCOLOR(user().REGULARCOLOR);

@@ -14,9 +14,26 @@ extern CStr<255> INPUT;  // the last line typed
 extern bool DOTS;        // mask typed characters (passwords)
 extern bool USEHOTKEY;   // single-key answers; every prompt sets it
 
+// One key as the caller pressed it: a character (ch), or a special key
+// (ch 0 and scan its PC scan code, platform/scancodes.h).
+struct Key {
+    std::uint8_t ch = 0;
+    std::uint8_t scan = 0;
+    bool special() const { return ch == 0; }
+};
+
 bool KEYWAITING();
-// Waits for a key and returns its byte (a special key: 0, then its scan code).
+// Waits for a key and returns it whole. Every reader that waits for "a key"
+// uses this one: a special key is one key, so its scan code can never be
+// left behind to reach the next prompt as a letter.
+Key read_key();
+// Waits for a key and returns its byte: a special key takes two calls (0,
+// then its scan code). Kept for readers that look at bytes, such as the
+// answers of a terminal to a probe; a reader of the caller's keys takes
+// read_key instead.
 std::uint8_t WAITKEY();
+// A line of at most maxlen (1-80) characters. Left and Delete erase like
+// Backspace; other special keys add nothing.
 std::string LINEINPUT(int maxlen);
 std::string PROMPTLINE(std::string_view prompt, int maxlen, bool hotkeys);
 // Edits INPUT in place (a field for graphics callers, a line otherwise).

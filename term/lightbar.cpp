@@ -60,10 +60,10 @@ struct Bar {
 // bar takes Up as "back" and lets every key of KEYCMDS select its choice.
 char bar_key(Bar& b, bool up_is_next, bool help_selects, bool& moved)
 {
-    std::uint8_t k = WAITKEY();
+    Key k = read_key();
     moved = true;
-    if (k == 0) {
-        std::uint8_t s = WAITKEY();
+    if (k.special()) {
+        std::uint8_t s = k.scan;
         bool next = up_is_next ? (s == scan::Up || s == scan::Right) : (s == scan::Right || s == scan::Down);
         bool back = up_is_next ? (s == scan::Left || s == scan::Down) : (s == scan::Up || s == scan::Left);
         if (next)
@@ -72,29 +72,24 @@ char bar_key(Bar& b, bool up_is_next, bool help_selects, bool& moved)
             b.back();
         return 0;
     }
-    if (k == 8) {
+    if (k.ch == 8) {
         b.back();
         return 0;
     }
-    if (k == ' ') {
+    if (k.ch == ' ') {
         b.next();
         return 0;
     }
-    if (k == 27) {
-        WAITKEY();
-        char s = upper(WAITKEY());
-        if (s == 'A' || s == 'D')
-            b.back();
-        else if (s == 'B' || s == 'C')
-            b.next();
-        return 0;
-    }
     moved = false;
-    char u = upper(k);
+    // Esc alone: the arrows of every terminal arrive whole, so this is only
+    // an Esc, and a bar has nothing for it to do.
+    if (k.ch == 27)
+        return 0;
+    char u = upper(k.ch);
     if (help_selects || u != '?')
         if (int i = b.choice_of(u))
             b.select(i);
-    return k == 13 ? b.key_of_current() : u;
+    return k.ch == 13 ? b.key_of_current() : u;
 }
 
 // One choice of the prompt-line bar, its hot character in light cyan.

@@ -1,6 +1,8 @@
 // Line input, fields, yes/no and lightbars, driven by keys on the capture console.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +11,7 @@ using namespace std::string_literals;
 #include "core/cnfgrec.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "term/commands.h"
 #include "term/input.h"
 #include "term/lightbar.h"
 #include "term/output.h"
@@ -25,6 +28,12 @@ protected:
     void SetUp() override
     {
         start_capture_session();
+        // A routine that waits for more keys than a test typed would end the
+        // whole test program, quietly and with success: make it a failure.
+        set_hangup_handler([] {
+            std::fputs("input_test: a key was waited for that the test never typed\n", stderr);
+            std::_Exit(1);
+        });
         setup_config_in(dir_.path());
         UREC->REGULARCOLOR = 7;
         UREC->CMDCOLOR = 0x1F;
@@ -38,6 +47,7 @@ protected:
     }
     void TearDown() override
     {
+        set_hangup_handler(nullptr);
         console_close();
         DOTS = false;
     }
@@ -101,11 +111,53 @@ TEST_F(Input, LineinputLimitsBackspaceAndSpecialKeys)
     EXPECT_EQ(LINEINPUT(5), "abcde");
     EXPECT_EQ(line(1), "abcde");
     CONCLEAR();
-    type("x\0Ky\r"s);
-    EXPECT_EQ(LINEINPUT(10), "xKy");
-    CONCLEAR();
     type("a\x03\x09" "b\r");  // control bytes are ignored
     EXPECT_EQ(LINEINPUT(10), "ab");
+
+    // A special key is never a letter of the line: Left and Delete erase
+    // like Backspace, the others add nothing.
+    struct Case {
+        const char* name;
+        std::string keys;
+        const char* text;
+    } cases[] = {
+        {"left erases", "xy\0Kz\r"s, "xz"},
+        {"delete erases", "xy\0S\0Sz\r"s, "z"},
+        {"left on an empty line", "\0Kx\r"s, "x"},
+        {"arrows, home, end and F1 add nothing", "a\0H\0P\0M\0G\0O\0;b\r"s, "ab"},
+    };
+    for (const auto& c : cases) {
+        CONCLEAR();
+        type(c.keys);
+        EXPECT_EQ(LINEINPUT(10), c.text) << c.name;
+        EXPECT_EQ(line(1), c.text) << c.name;
+        EXPECT_FALSE(KEYWAITING()) << c.name;
+    }
+}
+
+TEST_F(Input, SpecialKeysDoNotAnswerAHotKeyPrompt)
+{
+    UREC->MENUTYPE = 1;
+    // Down, then P: the answer is the P that was typed, not Down's scan code.
+    type("\0Pw"s);
+    EXPECT_EQ(PROMPTLINE("Command: ", 10, true), "w");
+    EXPECT_FALSE(KEYWAITING());
+}
+
+TEST_F(Input, PauseTakesASpecialKeyWhole)
+{
+    CommandProc pause = nullptr;
+    for (const CommandEntry& e : term_commands())
+        if (e.code == "PAUSE")
+            pause = e.run;
+    ASSERT_NE(pause, nullptr);
+    type("\0H"s);
+    pause(Command{"|08[key]", "", "PAUSE"});
+    EXPECT_TRUE(INPUT.empty()) << "Up is no letter";
+    EXPECT_FALSE(KEYWAITING()) << "nothing of the key is left for the next prompt";
+    type("x");
+    pause(Command{"|08[key]", "", "PAUSE"});
+    EXPECT_EQ(INPUT.view(), "x");
 }
 
 TEST_F(Input, TimeLeftWarning)
@@ -134,7 +186,8 @@ TEST_F(Input, FieldeditKeys)
         {"backspace", "abc", "\b\b\r", "a"},
         {"backspace at start", "abc", "\0G\b\r"s, "abc"},
         {"ctrl-y empties", "abc", "\x19z\r", "z"},
-        {"escape arrows", "abc", "\x1b[D\x1b[Dx\r", "axbc"},
+        {"lone Esc takes no keys", "abc", "\x1bxy\r", "abcxy"},
+        {"other special keys", "abc", "\0;\0I\0Q\0Hx\r"s, "abcx"},
         {"full field", "0123456789", "xyz\r", "0123456789"},
         {"full field overwrite", "0123456789", "\x16xyz\r", "0123456789"},
         {"ctrl-s and ctrl-d", "abc", "\x13\x13\x04x\r", "abxc"},
@@ -195,6 +248,34 @@ TEST_F(Input, YesNoGraphics)
     EXPECT_EQ(con_attr_at(8, 1), 7);
 }
 
+TEST_F(Input, YesNoKeys)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        bool def, answer;
+    } cases[] = {
+        {"left turns", "\0K\r"s, false, true},
+        {"right turns", "\0M\r"s, true, false},
+        {"up and down do not turn", "\0H\0P\r"s, true, true},
+        {"4 and 6 turn", "46\r", false, false},
+        {"k and m are letters", "km\r", true, true},
+        {"Esc alone does not turn", "\x1b\r", true, true},
+        {"F1 does nothing", "\0;\r"s, false, false},
+    };
+    for (const auto& c : cases) {
+        CONCLEAR();
+        type(c.keys);
+        EXPECT_EQ(YESNO("Sure?", c.def), c.answer) << c.name;
+        EXPECT_FALSE(KEYWAITING()) << c.name;
+    }
+    // A caller without emulation: a special key is any other key, whole.
+    EMULATION = Emulation::None;
+    type("\0P"s);
+    EXPECT_TRUE(YESNO("Sure?", true));
+    EXPECT_FALSE(KEYWAITING()) << "Down's scan code is not left for the next prompt";
+}
+
 TEST_F(Input, YesNoNone)
 {
     EMULATION = Emulation::None;
@@ -222,7 +303,7 @@ TEST_F(Input, LightbarKeys)
         {"help key", "?", '?'},
         {"enter on second", "\0M\r"s, 'E'},
         {"up is next", "\0H\r"s, 'E'},
-        {"escape A is back", "\x1b[A\r", 'D'},
+        {"lone Esc takes no keys", "\x1b  \r", 'D'},
         {"wrap from last", "\0M\0M\0M\r"s, 'Q'},
         {"backspace from first", "\b\r", 'D'},
         {"space is next", " \r", 'E'},
@@ -311,7 +392,7 @@ TEST_F(Input, BarmenuFromAFile)
         {"?", '?'},
         {"\0P\r"s, 'P'},
         {"\0H\r"s, '?'},
-        {"\x1b[A\r", '?'},
+        {"\x1b\0P\r"s, 'P'},  // a lone Esc takes no keys
         {"\0M\0M\0M\r"s, 'R'},
     };
     for (const auto& c : cases) {
