@@ -17,6 +17,9 @@ const USERREC& user() { return user_record(); }
 
 char upper(std::uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); }
 
+// Bytes that are no character of a text.
+bool is_control(std::uint8_t c) { return c < 32 || c == 127; }
+
 void time_left_warning()
 {
     if (TIMELEFT < 6)
@@ -89,7 +92,7 @@ std::string LINEINPUT(int maxlen)
                 text.pop_back();
                 echo = echo <= 1 ? mask_len() : echo - 1;
             }
-        } else if (k >= 32) {
+        } else if (!is_control(k)) {
             // A character past the maximum is ignored, echo and all.
             if (static_cast<int>(text.size()) < maxlen) {
                 text += static_cast<char>(k);
@@ -206,7 +209,9 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
         case 13:
         case 17: result = k; break;
         default:
-            if (len >= n)
+            // Other control bytes are not text: stored, they would clear the
+            // screen or ring when the text is shown.
+            if (is_control(k) || len >= n)
                 break;
             // Past the end of the text the gap fills with spaces.
             if (p > len + 1)

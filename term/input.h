@@ -33,12 +33,13 @@ Key read_key();
 // read_key instead.
 std::uint8_t WAITKEY();
 // A line of at most maxlen (1-80) characters. Left and Delete erase like
-// Backspace; other special keys add nothing.
+// Backspace; other special keys and control bytes add nothing.
 std::string LINEINPUT(int maxlen);
 std::string PROMPTLINE(std::string_view prompt, int maxlen, bool hotkeys);
 // Edits INPUT in place (a field for graphics callers, a line otherwise).
 std::string PROMPTFIELD(std::string_view prompt, int maxlen);
 // Returns the key that ended the editing: 13 (Enter) or 17 (Ctrl-Q).
+// Control bytes are never put into the text.
 std::uint8_t FIELDEDIT(std::string& s, int col, int row, int maxlen);
 bool YESNO(std::string_view question, bool yes_by_default);
 void CLEARFIELD(int col, int row, int width);

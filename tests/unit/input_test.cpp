@@ -125,6 +125,7 @@ TEST_F(Input, LineinputLimitsBackspaceAndSpecialKeys)
         {"delete erases", "xy\0S\0Sz\r"s, "z"},
         {"left on an empty line", "\0Kx\r"s, "x"},
         {"arrows, home, end and F1 add nothing", "a\0H\0P\0M\0G\0O\0;b\r"s, "ab"},
+        {"byte 127 is no character", "a\x7f" "b\r", "ab"},
     };
     for (const auto& c : cases) {
         CONCLEAR();
@@ -188,6 +189,7 @@ TEST_F(Input, FieldeditKeys)
         {"ctrl-y empties", "abc", "\x19z\r", "z"},
         {"lone Esc takes no keys", "abc", "\x1bxy\r", "abcxy"},
         {"other special keys", "abc", "\0;\0I\0Q\0Hx\r"s, "abcx"},
+        {"control bytes are not text", "", "a\x02\x03\x07\x09\x0a\x0c\x7f" "b\r", "ab"},
         {"full field", "0123456789", "xyz\r", "0123456789"},
         {"full field overwrite", "0123456789", "\x16xyz\r", "0123456789"},
         {"ctrl-s and ctrl-d", "abc", "\x13\x13\x04x\r", "abxc"},
