@@ -234,14 +234,15 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     CLEARFIELD(x, y, n);
-    PIPEOUT2(s);
+    // The text is what was typed: its colours show, nothing reaches past it.
+    PIPEOUT2(s, TextFrom::Caller);
     return result;
 }
 
-bool YESNO(std::string_view question, bool yes_by_default)
+bool YESNO(std::string_view question, bool yes_by_default, TextFrom from)
 {
     bool yes = yes_by_default;
-    PIPEOUT(std::string(question) + " ");
+    PIPEOUT(std::string(question) + " ", from);
     if (EMULATION == Emulation::None) {
         OUTSTR(yes ? "(Y/n): " : "(y/N): ");
         Key k = read_key();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/cstr.h"
+#include "term/pipes.h"
 
 // Input state of the session.
 extern CStr<255> INPUT;  // the last line typed
@@ -39,7 +40,10 @@ std::string PROMPTLINE(std::string_view prompt, int maxlen, bool hotkeys);
 // Edits INPUT in place (a field for graphics callers, a line otherwise).
 std::string PROMPTFIELD(std::string_view prompt, int maxlen);
 // Returns the key that ended the editing: 13 (Enter) or 17 (Ctrl-Q).
-// Control bytes are never put into the text.
+// Control bytes are never put into the text. The text is echoed at the end
+// as caller text (its colour codes shown, nothing that reaches past it).
 std::uint8_t FIELDEDIT(std::string& s, int col, int row, int maxlen);
-bool YESNO(std::string_view question, bool yes_by_default);
+// The question is shown as text from `from`: a question that carries what a
+// caller typed (a handle) passes TextFrom::Caller.
+bool YESNO(std::string_view question, bool yes_by_default, TextFrom from = TextFrom::Board);
 void CLEARFIELD(int col, int row, int width);

@@ -97,7 +97,7 @@ void APPLYUSER(std::string_view listname)
     std::string handle;
     for (int i = 0; i < 6; ++i) {
         handle = PROMPTLINE(MYSTR->NEWHANDLE.view(), 25, false);
-        if (YESNO(handle + " is your current login ID, is this correct:", true))
+        if (YESNO(handle + " is your current login ID, is this correct:", true, TextFrom::Caller))
             break;
     }
     if (!VALIDHANDLE(handle)) {

@@ -372,6 +372,21 @@ TEST_F(InputYesNo, AnArrowAtTheLetterQuestionIsNoAnswerAndLeavesNothingBehind)
     EXPECT_EQ(c.count("Reason"), 0u);
 }
 
+// The handle a new caller types is shown in the question as typed: its
+// codes do not reach the terminal (|EC would send a raw ESC, and the text
+// after it would clear the screen).
+TEST_F(InputYesNo, TheHandleInTheApplyQuestionIsShownAsText)
+{
+    Terminal& t = start_node({"-ANSI"});
+    ASSERT_TRUE(at_menu(t, "Start >")) << t.describe();
+    Caller c(t);
+    ASSERT_TRUE(c.answer("A\r", "Choose a handle")) << t.describe();
+    ASSERT_TRUE(c.answer("Wren|EC[2J\r", "is this correct")) << t.describe();
+    EXPECT_TRUE(settle([&] { return row_of(t, "Wren[2J is your current login ID, is this correct:") > 0; }))
+        << t.describe();
+    EXPECT_GT(row_of(t, "Choose a handle"), 0) << "the screen was not cleared\n" << t.describe();
+}
+
 // The sample board's lightbar menu, with a lightbar file of the test's own:
 // four choices whose colours differ from line to line (the last line's
 // count for all) and one placed with "*" right after its neighbour.

@@ -221,6 +221,26 @@ TEST_F(Input, FieldeditDrawsTheField)
     EXPECT_EQ(CONCOL(), 8);
 }
 
+TEST_F(Input, FieldeditEchoesWhatWasTypedAsCallerText)
+{
+    // The text as board text, for contrast: |EC sends a raw ESC.
+    const std::string typed = "a|EC[5mb|12c";
+    console_take_captured();
+    PIPEOUT2(typed);
+    EXPECT_NE(console_take_captured().find("\x1b[5mb"), std::string::npos);
+
+    // The field's final echo: the colour code colours, |EC sends nothing.
+    CONCLEAR();
+    std::string s = typed;
+    type("\r");
+    console_take_captured();
+    FIELDEDIT(s, 1, 1, 20);
+    std::string drawn = console_take_captured();
+    EXPECT_EQ(drawn.find("\x1b[5mb"), std::string::npos) << drawn;
+    EXPECT_EQ(line(1), "a[5mbc");
+    EXPECT_EQ(con_attr_at(6, 1), 12);
+}
+
 TEST_F(Input, PromptfieldForGraphicsAndNone)
 {
     INPUT = "preset";
@@ -276,6 +296,20 @@ TEST_F(Input, YesNoKeys)
     type("\0P"s);
     EXPECT_TRUE(YESNO("Sure?", true));
     EXPECT_FALSE(KEYWAITING()) << "Down's scan code is not left for the next prompt";
+}
+
+TEST_F(Input, YesNoShowsCallerText)
+{
+    for (TextFrom from : {TextFrom::Board, TextFrom::Caller}) {
+        CONCLEAR();
+        console_take_captured();
+        type("y");
+        EXPECT_TRUE(YESNO("Wren|EC[5m is your ID:", true, from));
+        std::string drawn = console_take_captured();
+        // Only board text may send the terminal a raw ESC.
+        EXPECT_EQ(drawn.find("\x1b[5m") != std::string::npos, from == TextFrom::Board) << drawn;
+        EXPECT_EQ(line(1), "Wren[5m is your ID:  Yes  No");
+    }
 }
 
 TEST_F(Input, YesNoNone)
