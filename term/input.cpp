@@ -138,21 +138,51 @@ std::string PROMPTFIELD(std::string_view prompt, int maxlen)
 
 std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
 {
+    // There is nothing to show a field in past the last column.
+    if (x >= 1 && x <= CON_COLS && n > CON_COLS - x + 1)
+        n = CON_COLS - x + 1;
     if (n < 1)
         n = 1;
     if (static_cast<int>(s.size()) > n)
         s.resize(static_cast<std::size_t>(n));
+    const bool reaches_last_column = x + n - 1 >= CON_COLS;
+
+    // Draws the field's positions from..to as they now stand: the text, then
+    // blanks. A blank run to the last column is cleared rather than written,
+    // since writing the last column moves the cursor on to the next row. A
+    // character there does move it on, and on the bottom row the screen
+    // scrolls: the field then stands a row higher.
+    auto paint = [&](int from, int to) {
+        if (from < 1)
+            from = 1;
+        if (to > n)
+            to = n;
+        if (from > to)
+            return;
+        int len = static_cast<int>(s.size());
+        int text_end = len < to ? len : to;
+        if (text_end >= from) {
+            MOVETO(x + from - 1, y);
+            OUTSTR(std::string_view(s).substr(static_cast<std::size_t>(from - 1),
+                                              static_cast<std::size_t>(text_end - from + 1)));
+            if (x + text_end - 1 >= CON_COLS && y == CON_ROWS)
+                --y;
+        }
+        int blank = text_end + 1 > from ? text_end + 1 : from;
+        if (blank > to)
+            return;
+        MOVETO(x + blank - 1, y);
+        if (reaches_last_column && to == n)
+            CLEARLINE();
+        else
+            OUTSTR(std::string(static_cast<std::size_t>(to - blank + 1), ' '));
+    };
+
     bool insert = true;
     MOVETO(x, y);
     SETCOLOR(user().CMDCOLOR);
-    OUTSTR(s);
-    if (static_cast<int>(s.size()) < n)
-        OUTSTR(std::string(static_cast<std::size_t>(n) - s.size(), ' '));
+    paint(1, n);
     int p = static_cast<int>(s.size()) + 1;
-    auto rest_from = [&](int pos) {
-        if (pos <= static_cast<int>(s.size()))
-            OUTSTR(std::string_view(s).substr(static_cast<std::size_t>(pos - 1)));
-    };
     std::uint8_t result = 0;
     while (result == 0) {
         if (p < 1)
@@ -171,8 +201,7 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
             case scan::Delete:
                 if (p <= len)
                     s.erase(static_cast<std::size_t>(p - 1), 1);
-                rest_from(p);
-                OUTSTR(" ");
+                paint(p, len > p ? len : p);
                 break;
             case scan::Insert: insert = !insert; break;
             default: break;
@@ -191,16 +220,13 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
                 --p;
                 if (p <= len)
                     s.erase(static_cast<std::size_t>(p - 1), 1);
-                MOVETO(x + p - 1, y);
-                rest_from(p);
-                OUTSTR(" ");
+                paint(p, len > p ? len : p);
             }
             break;
         case 25:
             s.clear();
             p = 1;
-            MOVETO(x, y);
-            OUTSTR(std::string(static_cast<std::size_t>(n), ' '));
+            paint(1, n);
             break;
         case 27:
             // Esc alone: the console delivers the arrows of every terminal
@@ -218,13 +244,13 @@ std::uint8_t FIELDEDIT(std::string& s, int x, int y, int n)
                 s.append(static_cast<std::size_t>(p - 1 - len), ' ');
             if (insert) {
                 s.insert(s.begin() + (p - 1), static_cast<char>(k));
-                rest_from(p);
+                paint(p, static_cast<int>(s.size()));
             } else {
-                OUTSTR(std::string(1, static_cast<char>(k)));
                 if (p <= static_cast<int>(s.size()))
                     s[static_cast<std::size_t>(p - 1)] = static_cast<char>(k);
                 else
                     s += static_cast<char>(k);
+                paint(p, p);
             }
             ++p;
             break;
@@ -286,7 +312,18 @@ bool YESNO(std::string_view question, bool yes_by_default, TextFrom from)
 
 void CLEARFIELD(int col, int row, int width)
 {
+    if (width < 0)
+        width = 0;
     MOVETO(col, row);
-    OUTSTR(std::string(static_cast<std::size_t>(width > 0 ? width : 0), ' '));
-    OUTSTR(std::string(static_cast<std::size_t>(width > 0 ? width : 0), '\b'));
+    if (width > 0 && col + width - 1 >= CON_COLS) {
+        // A space in the last column would move the cursor on to the next
+        // row, and on the bottom row scroll the screen: clear to the end of
+        // the row instead, which leaves the cursor where it is.
+        CLEARLINE();
+        if (CONCOL() > col)
+            OUTSTR(std::string(static_cast<std::size_t>(CONCOL() - col), '\b'));
+        return;
+    }
+    OUTSTR(std::string(static_cast<std::size_t>(width), ' '));
+    OUTSTR(std::string(static_cast<std::size_t>(width), '\b'));
 }

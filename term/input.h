@@ -39,11 +39,14 @@ std::string LINEINPUT(int maxlen);
 std::string PROMPTLINE(std::string_view prompt, int maxlen, bool hotkeys);
 // Edits INPUT in place (a field for graphics callers, a line otherwise).
 std::string PROMPTFIELD(std::string_view prompt, int maxlen);
-// Returns the key that ended the editing: 13 (Enter) or 17 (Ctrl-Q).
-// Control bytes are never put into the text. The text is echoed at the end
+// Returns the key that ended the editing: 13 (Enter) or 17 (Ctrl-Q). The
+// field never runs past column 80 (a wider one is cut to what fits), and
+// control bytes are never put into the text. The text is echoed at the end
 // as caller text (its colour codes shown, nothing that reaches past it).
 std::uint8_t FIELDEDIT(std::string& s, int col, int row, int maxlen);
 // The question is shown as text from `from`: a question that carries what a
 // caller typed (a handle) passes TextFrom::Caller.
 bool YESNO(std::string_view question, bool yes_by_default, TextFrom from = TextFrom::Board);
+// Blanks width cells from the place and leaves the cursor at its start, also
+// when the field reaches the last column of the screen.
 void CLEARFIELD(int col, int row, int width);

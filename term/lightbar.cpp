@@ -143,12 +143,17 @@ char LIGHTBAR(MENUBARREC& r)
     int def = r.DEFCHOICE >= 1 && r.DEFCHOICE <= r.NUMCHOICES ? r.DEFCHOICE : 1;
     Bar b{r, def, def};
 
-    r.BARX = static_cast<std::uint8_t>(CONCOL());
-    r.BARY = static_cast<std::uint8_t>(CONROW());
+    // The title is cut to stay clear of the last column, which would move
+    // the cursor on a row by itself. Its line end scrolls the screen when
+    // the bar starts on the bottom row, so the bar's place is taken after
+    // it: the title's row is the one above the choices.
+    const int start_col = CONCOL();
     SETCOLOR(user().REGULARCOLOR);
-    OUTSTR(r.MENUNAME.view());
+    OUTSTR(r.MENUNAME.view().substr(0, static_cast<std::size_t>(CON_COLS - start_col)));
     CLEARLINE();
     OUTLN("");
+    r.BARX = static_cast<std::uint8_t>(start_col);
+    r.BARY = static_cast<std::uint8_t>(CONROW() - 1);
     SETCOLOR(user().MISCCOLOR);
     OUTSTR("\xb3");
     SETCOLOR(user().REGULARCOLOR);

@@ -8,7 +8,10 @@
 
 // The prompt-line bar at the cursor (a line of text and a one-key prompt for
 // callers without an emulation). Returns a character of KEYCMDS, or for a
-// None caller whatever was typed.
+// None caller whatever was typed. Its end erases both of its lines and
+// leaves the cursor where it began (BARX, BARY: a bar begun on the bottom
+// row begins a row higher once its title's line end has scrolled the
+// screen).
 char LIGHTBAR(MENUBARREC& bar);
 
 // The full-screen bar described by a lightbar file in MENUDATADIR. Returns a

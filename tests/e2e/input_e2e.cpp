@@ -194,7 +194,11 @@ protected:
         ASSERT_EQ(menu.code, 0) << menu.out;
         std::string source = board().file("sysop.toml");
         std::ofstream(source) << menu.out
-                              << "\n[[command]]\nkey = \"N\"\ncode = \"PAUSE\"\nparam1 = \"|CR|08[done]\"\n";
+                              << "\n[[command]]\nkey = \"N\"\ncode = \"PAUSE\"\nparam1 = \"|CR|08[done]\"\n"
+                              // F: the same field at the end of the bottom row.
+                              << "\n[[command]]\nkey = \"F\"\ncode = \"MOVXY\"\nparam1 = \"41\"\nparam2 = \"24\"\n"
+                              << "\n[[command]]\nkey = \"F\"\ncode = \"|SYSN\"\n"
+                              << "\n[[command]]\nkey = \"F\"\ncode = \"PAUSE\"\nparam1 = \"|CR|08[done]\"\n";
         ProcessResult compiled = corvcfg({"menu", "compile", source});
         ASSERT_EQ(compiled.code, 0) << compiled.out;
     }
@@ -277,6 +281,42 @@ TEST_F(InputField, EditingKeysOfRealTerminalsEditTheBoardName)
     ASSERT_TRUE(gone(t, "[done]")) << t.describe();
     ASSERT_TRUE(at_menu(t, "SysOp >")) << t.describe();
     EXPECT_EQ(field_text(t).substr(0, 6), "a-bcX?");
+}
+
+// The field in columns 41 to 80 of the bottom row: drawn, edited and
+// cleared without a character wrapping onto a next row, so the screen does
+// not scroll under it and the finished text stands where it was typed.
+TEST_F(InputField, AFieldEndingInTheLastColumnOfTheBottomRow)
+{
+    Terminal& t = start_node({"-ANSI"});
+    log_in(t);
+    t.send("S\r");
+    ASSERT_TRUE(at_menu(t, "SysOp >")) << t.describe();
+    t.send("F\r");
+    ASSERT_TRUE(settle([&] { return t.cursor() == std::make_pair(44, 24); })) << t.describe();
+    const int screen_row = row_of(t, "Running the board");
+    ASSERT_GT(screen_row, 0) << t.describe();
+    auto field = [&](int r) {
+        std::string s;
+        for (int c = 41; c <= 80; ++c)
+            s += t.cell_text(c, r);
+        return s;
+    };
+    EXPECT_EQ(field(24), padded("bcd", 40));
+    t.send("\x1b[Hxy");
+    ASSERT_TRUE(settle([&] { return field(24) == padded("xybcd", 40) && t.cursor() == std::make_pair(43, 24); }))
+        << t.describe();
+    EXPECT_EQ(row_of(t, "Running the board"), screen_row) << "the screen did not scroll";
+
+    // Enter, then the pause's line ends before and after its text: two
+    // scrolls, and no more.
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("[done]")) << t.describe();
+    EXPECT_EQ(row_of(t, "[done]"), 23) << t.describe();
+    EXPECT_EQ(field(22), padded("xybcd", 40)) << t.describe();
+    for (int c = 41; c <= 45; ++c)
+        EXPECT_EQ(t.fg(c, 22), 3) << "column " << c;  // the input colour
+    EXPECT_EQ(row_of(t, "Running the board"), screen_row - 2) << t.describe();
 }
 
 // The goodbye question: a two-choice bar for a caller with ANSI, a letter

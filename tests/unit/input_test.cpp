@@ -241,6 +241,69 @@ TEST_F(Input, FieldeditEchoesWhatWasTypedAsCallerText)
     EXPECT_EQ(con_attr_at(6, 1), 12);
 }
 
+// A field whose last column is the screen's last, on the top, a middle and
+// the bottom row: nothing wraps onto the next row, the screen does not
+// scroll while the field is blank there, and the text stands in the field.
+TEST_F(Input, FieldEndingInTheLastColumn)
+{
+    for (int row : {1, 12, 24}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        CONCLEAR();
+        OUTAT(1, 2, "mark");
+        OUTAT(1, row, "Name:");
+        std::string s = "xy";
+        type("\0Gab\r"s);
+        FIELDEDIT(s, 41, row, 40);
+        EXPECT_EQ(s, "abxy");
+        EXPECT_EQ(line(row), "Name:" + std::string(35, ' ') + "abxy");
+        EXPECT_EQ(CONROW(), row);
+        EXPECT_EQ(CONCOL(), 45);
+        if (row < 24) {
+            EXPECT_EQ(line(row + 1), row + 1 == 2 ? "mark" : "");
+        }
+        EXPECT_EQ(line(2), "mark") << "the screen did not scroll";
+
+        // Clearing the field leaves the cursor at its start.
+        SETCOLOR(0x1F);
+        CLEARFIELD(41, row, 40);
+        EXPECT_EQ(CONCOL(), 41);
+        EXPECT_EQ(CONROW(), row);
+        EXPECT_EQ(line(row), "Name:");
+        EXPECT_EQ(con_attr_at(80, row), 0x1F);
+        EXPECT_EQ(line(2), "mark");
+    }
+}
+
+TEST_F(Input, FullFieldInTheLastColumn)
+{
+    const std::string forty = "0123456789abcdefghij0123456789ABCDEFGHIJ";
+    for (int row : {1, 12, 24}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        CONCLEAR();
+        OUTAT(1, 2, "mark");
+        OUTAT(1, row, "Name:");
+        std::string s;
+        type(forty + "\0G\0S!\r"s);
+        FIELDEDIT(s, 41, row, 40);
+        EXPECT_EQ(s, "!" + forty.substr(1));
+        // Writing the bottom row's last column scrolls the screen once, as
+        // text reaching it always does; the field goes up with it.
+        int at = row == 24 ? 23 : row;
+        EXPECT_EQ(line(at), "Name:" + std::string(35, ' ') + s);
+        EXPECT_EQ(line(row == 24 ? 1 : 2), "mark");
+        // The echo filled the row: the cursor is on the next.
+        EXPECT_EQ(CONROW(), at + 1);
+        EXPECT_EQ(CONCOL(), 1);
+    }
+    // A field wider than what is left of its row is cut to fit.
+    CONCLEAR();
+    std::string s;
+    type("abcdefgh\r");
+    FIELDEDIT(s, 75, 5, 10);
+    EXPECT_EQ(s, "abcdef");
+    EXPECT_EQ(line(6), "");
+}
+
 TEST_F(Input, PromptfieldForGraphicsAndNone)
 {
     INPUT = "preset";
@@ -356,6 +419,31 @@ TEST_F(Input, LightbarKeys)
         EXPECT_EQ(CONROW(), 10) << c.name;
         EXPECT_EQ(line(10), "") << c.name;  // both lines of the bar erased
         EXPECT_EQ(line(11), "") << c.name;
+    }
+}
+
+// The bar on the top, a middle, the second last and the bottom row, begun
+// after some text: its end erases both of its lines and leaves the cursor
+// where it began. On the bottom row the title's line end scrolls the screen
+// once, and the bar begins a row higher.
+TEST_F(Input, LightbarOnEveryRow)
+{
+    for (int row : {1, 12, 23, 24}) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        MENUBARREC r = bar({" Quit ", " Edit ", " Delete "}, "QED?");
+        CONCLEAR();
+        OUTAT(1, 5, "mark");
+        OUTAT(1, row, "Msg 3:");
+        type("e");
+        EXPECT_EQ(LIGHTBAR(r), 'E');
+        int began = row == 24 ? 23 : row;
+        EXPECT_EQ(r.BARX, 7);
+        EXPECT_EQ(r.BARY, began);
+        EXPECT_EQ(CONCOL(), 7);
+        EXPECT_EQ(CONROW(), began);
+        EXPECT_EQ(line(began), "Msg 3:");
+        EXPECT_EQ(line(began + 1), "");
+        EXPECT_EQ(line(row == 24 ? 4 : 5), "mark") << "one scroll at most";
     }
 }
 
