@@ -447,6 +447,39 @@ TEST_F(Input, LightbarOnEveryRow)
     }
 }
 
+TEST_F(Input, LightbarWithoutAUsableKeyReturnsAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::string keys;
+        int numchoices;
+    } cases[] = {
+        {"NUL keys", "\0\0"s, 2},
+        {"no keys at all", "", 2},
+        {"spaces and control bytes", " \x01"s, 2},
+        {"a further key that cannot be typed", "\0\0q"s, 2},
+        {"no choices", "Q", 0},
+    };
+    for (const auto& c : cases) {
+        MENUBARREC r = bar({" Quit ", " Edit "}, "");
+        r.KEYCMDS = c.keys;
+        r.NUMCHOICES = static_cast<std::uint8_t>(c.numchoices);
+        CONCLEAR();
+        console_take_captured();
+        EXPECT_EQ(LIGHTBAR(r), '\0') << c.name;
+        EXPECT_EQ(line(1), "") << c.name << ": nothing drawn";
+    }
+    // One usable key is a way out; Enter on a choice without one does nothing.
+    MENUBARREC r = bar({" Quit ", " Edit "}, "");
+    r.KEYCMDS = "\0E"s;
+    type("\r \r");
+    EXPECT_EQ(LIGHTBAR(r), 'E');
+    EXPECT_FALSE(KEYWAITING());
+    r.KEYCMDS = "\0\0?"s;
+    type("\r?");
+    EXPECT_EQ(LIGHTBAR(r), '?');
+}
+
 TEST_F(Input, LightbarHelpKeepsTheHighlight)
 {
     MENUBARREC r = bar({" Quit ", " Edit ", " Delete "}, "QED?", 2);
@@ -532,6 +565,23 @@ TEST_F(Input, BarmenuFromAFile)
     EXPECT_EQ(BARMENU("../config.dat"), '\0');
     std::ofstream(CNF->MENUDATADIR.str() + "empty.bar") << "; nothing\n";
     EXPECT_EQ(BARMENU("empty.bar"), '\0');
+}
+
+TEST_F(Input, BarmenuWithoutAUsableKeyIsAMissingFile)
+{
+    std::filesystem::create_directories(CNF->MENUDATADIR.str());
+    std::ofstream(CNF->MENUDATADIR.str() + "nul.bar") << "10,5,15,1,7,0,"s + '\0' + ",Read\n10,6,15,1,7,0,,Post\n";
+    std::ofstream(CNF->MENUDATADIR.str() + "one.bar") << "10,5,15,1,7,0,"s + '\0' + ",Read\n10,6,15,1,7,0,P,Post\n";
+    CONCLEAR();
+    EXPECT_EQ(BARMENU("nul.bar"), '\0');
+    EXPECT_EQ(line(1), ".BAR or .XY File: File Not Found.");
+    CONCLEAR();
+    EXPECT_EQ(BARMENU("empty.bar"), '\0');
+    EXPECT_EQ(line(1), ".BAR or .XY File: File Not Found.");
+    // A choice without a key cannot be chosen with Enter; the others can.
+    type("\r\0P\r"s);
+    EXPECT_EQ(BARMENU("one.bar"), 'P');
+    EXPECT_FALSE(KEYWAITING());
 }
 
 TEST_F(Input, BarmenuHighlightInTheNormalColoursSwapped)
