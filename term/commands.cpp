@@ -33,8 +33,10 @@ void random_screen(const Command& c)
 void pause_line(const Command& c)
 {
     PIPEOUT2LN(c.p1);
-    std::uint8_t k = WAITKEY();
-    INPUT = std::string(1, static_cast<char>(k));
+    // A special key ends the pause like any key, but it is no letter: the
+    // next command finds nothing in INPUT.
+    Key k = read_key();
+    INPUT = k.special() ? std::string() : std::string(1, static_cast<char>(k.ch));
 }
 
 constexpr CommandEntry table[] = {

@@ -17,6 +17,15 @@ const USERREC& user() { return user_record(); }
 
 char upper(std::uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 32 : c); }
 
+// A key a choice can be chosen by: something that can be typed and is not
+// one of the bar's own keys (Space, Backspace, Esc, Enter) or a NUL that a
+// lightbar file's empty key column left.
+bool usable_key(char k)
+{
+    auto c = static_cast<std::uint8_t>(k);
+    return c > ' ' && c != 127;
+}
+
 struct Bar {
     MENUBARREC& r;
     int cur, prev;
@@ -46,7 +55,7 @@ struct Bar {
                 return i + 1;
         return 0;
     }
-    bool is_command(char k) const { return k != 0 && r.KEYCMDS.view().find(k) != std::string_view::npos; }
+    bool is_command(char k) const { return usable_key(k) && r.KEYCMDS.view().find(k) != std::string_view::npos; }
     char key_of_current() const
     {
         std::string_view keys = r.KEYCMDS.view();
@@ -58,12 +67,13 @@ struct Bar {
 // which is a choice's key when Enter or that key was pressed. The prompt-line
 // bar takes the Up arrow as "next" and never moves for "?"; the full-screen
 // bar takes Up as "back" and lets every key of KEYCMDS select its choice.
+// Enter on a choice without a usable key does nothing.
 char bar_key(Bar& b, bool up_is_next, bool help_selects, bool& moved)
 {
-    std::uint8_t k = WAITKEY();
+    Key k = read_key();
     moved = true;
-    if (k == 0) {
-        std::uint8_t s = WAITKEY();
+    if (k.special()) {
+        std::uint8_t s = k.scan;
         bool next = up_is_next ? (s == scan::Up || s == scan::Right) : (s == scan::Right || s == scan::Down);
         bool back = up_is_next ? (s == scan::Left || s == scan::Down) : (s == scan::Up || s == scan::Left);
         if (next)
@@ -72,29 +82,42 @@ char bar_key(Bar& b, bool up_is_next, bool help_selects, bool& moved)
             b.back();
         return 0;
     }
-    if (k == 8) {
+    if (k.ch == 8) {
         b.back();
         return 0;
     }
-    if (k == ' ') {
+    if (k.ch == ' ') {
         b.next();
         return 0;
     }
-    if (k == 27) {
-        WAITKEY();
-        char s = upper(WAITKEY());
-        if (s == 'A' || s == 'D')
-            b.back();
-        else if (s == 'B' || s == 'C')
-            b.next();
-        return 0;
-    }
     moved = false;
-    char u = upper(k);
-    if (help_selects || u != '?')
+    // Esc alone: the arrows of every terminal arrive whole, so this is only
+    // an Esc, and a bar has nothing for it to do.
+    if (k.ch == 27)
+        return 0;
+    char u = upper(k.ch);
+    if (usable_key(u) && (help_selects || u != '?'))
         if (int i = b.choice_of(u))
             b.select(i);
-    return k == 13 ? b.key_of_current() : u;
+    if (k.ch != 13)
+        return u;
+    char current = b.key_of_current();
+    return usable_key(current) ? current : '\0';
+}
+
+// Whether a bar can be left at all: a choice with a usable key (Enter on it
+// returns that key), or a further key after the choices that can be typed
+// as it stands (typed keys are taken in upper case).
+bool has_way_out(const MENUBARREC& r)
+{
+    std::string_view keys = r.KEYCMDS.view();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        char k = keys[i];
+        bool choice = static_cast<int>(i) < r.NUMCHOICES;
+        if (usable_key(k) && (choice || upper(static_cast<std::uint8_t>(k)) == k))
+            return true;
+    }
+    return false;
 }
 
 // One choice of the prompt-line bar, its hot character in light cyan.
@@ -143,17 +166,24 @@ char LIGHTBAR(MENUBARREC& r)
         r.NUMCHOICES = MAXCHOICES;
     if (EMULATION == Emulation::None)
         return lightbar_text(r);
-    if (r.NUMCHOICES == 0)
+    // A bar nobody could ever leave is not shown: the caller gets 0 at once
+    // and matches no command with it.
+    if (r.NUMCHOICES == 0 || !has_way_out(r))
         return '\0';
     int def = r.DEFCHOICE >= 1 && r.DEFCHOICE <= r.NUMCHOICES ? r.DEFCHOICE : 1;
     Bar b{r, def, def};
 
-    r.BARX = static_cast<std::uint8_t>(CONCOL());
-    r.BARY = static_cast<std::uint8_t>(CONROW());
+    // The title is cut to stay clear of the last column, which would move
+    // the cursor on a row by itself. Its line end scrolls the screen when
+    // the bar starts on the bottom row, so the bar's place is taken after
+    // it: the title's row is the one above the choices.
+    const int start_col = CONCOL();
     SETCOLOR(user().REGULARCOLOR);
-    OUTSTR(r.MENUNAME.view());
+    OUTSTR(r.MENUNAME.view().substr(0, static_cast<std::size_t>(CON_COLS - start_col)));
     CLEARLINE();
     OUTLN("");
+    r.BARX = static_cast<std::uint8_t>(start_col);
+    r.BARY = static_cast<std::uint8_t>(CONROW() - 1);
     SETCOLOR(user().MISCCOLOR);
     OUTSTR("\xb3");
     SETCOLOR(user().REGULARCOLOR);
@@ -248,17 +278,18 @@ char BARMENU(std::string_view filename)
     std::string name = LOWERSTR(filename);
     bool found = CNF && is_bare_name(name) &&
                  read_whole_file(host_path(CNF->MENUDATADIR.view()) + name, data);
-    if (!found) {
+    BarColours c;
+    if (found)
+        parse_lightbar(data, CONCOL(), r, c);
+    // A file without a choice that could ever be chosen is as good as none:
+    // the menu asks in plain text instead of waiting for ever.
+    if (!found || r.NUMCHOICES == 0 || !has_way_out(r)) {
         SETCOLOR(12);
         OUTLN(".BAR or .XY File: File Not Found.");
         SETCOLOR(7);
         CONDELAY(2000);
         return '\0';
     }
-    BarColours c;
-    parse_lightbar(data, CONCOL(), r, c);
-    if (r.NUMCHOICES == 0)
-        return '\0';
     Bar b{r, 1, 1};
     SETCOLORS(c.norm_fg, c.norm_bg);
     for (int i = 1; i <= r.NUMCHOICES; ++i) {

@@ -1,6 +1,7 @@
 #include "term/output.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "core/startup.h"
@@ -17,13 +18,25 @@ constexpr std::uint8_t CTRL_U = 21;
 
 int cur_colour = 0;
 
-// The 7-bit table: box-drawing and block bytes to their nearest plain-text look.
+// The 7-bit table: accented letters and symbols to their plain letter,
+// box-drawing and block bytes to their nearest plain-text look. It never
+// makes a control byte of a character: an accented letter that became a
+// form feed or an ESC would clear the caller's screen or start a sequence.
+//
+// CP437 128-175, in order: accented letters, currency, punctuation.
+constexpr std::string_view letters_128 = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--//!<>";
+// CP437 224-255: Greek letters and mathematical signs; 255 is a blank.
+constexpr std::string_view signs_224 = "aBGpSsutFOOd8fen=+><||/~o..vn2# ";
+static_assert(letters_128.size() == 48 && signs_224.size() == 32);
+
 const std::array<std::uint8_t, 256> seven_bit = [] {
     std::array<std::uint8_t, 256> t{};
     for (int b = 0; b < 256; ++b)
         t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
     for (int b = 128; b <= 175; ++b)
-        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b - 128);
+        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(letters_128[static_cast<std::size_t>(b - 128)]);
+    for (int b = 224; b <= 255; ++b)
+        t[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(signs_224[static_cast<std::size_t>(b - 224)]);
     for (int b : {176, 177, 178, 219})
         t[static_cast<std::size_t>(b)] = ':';
     for (int b : {179, 180, 181, 182, 185, 186, 221, 222})
@@ -368,9 +381,12 @@ void SETCOLOR(int attr)
 
 void SETCOLORS(int fg, int bg)
 {
-    if (EMULATION == Emulation::None || (fg | bg) == cur_colour)
+    // The pair as one attribute, as SETCOLOR keeps it: two pairs are the
+    // same colour only when both halves are.
+    int attr = (fg & 0x8F) | ((bg & 7) << 4);
+    if (EMULATION == Emulation::None || attr == cur_colour)
         return;
-    cur_colour = fg | bg;
+    cur_colour = attr;
     CONFORE(fg);
     CONBACK(bg);
 }

@@ -36,6 +36,7 @@ void OUTLN(std::string_view text);
 // Straight to the console: no 7-bit reduction, no ANSI interpretation.
 void OUTRAW(std::string_view text);
 void SETCOLOR(int attr);
+// Foreground 0-15, background 0-7: the attribute fg | bg << 4.
 void SETCOLORS(int fg, int bg);
 void MOVETO(int col, int row);
 void OUTAT(int col, int row, std::string_view text);
@@ -55,7 +56,9 @@ void out_byte(std::uint8_t c);
 
 // The attribute last set by SETCOLOR/SETCOLORS (0 at start).
 int current_colour();
-// The 7-bit form of a text (same length).
+// The 7-bit form of a text (same length): accented letters become their
+// plain letter, line drawing its nearest plain look; no character ever
+// becomes a control byte.
 std::string to_7bit(std::string_view text);
 // Back to plain text with nothing pending (state 0, flags off, saved cursor 1,1).
 void reset_ansi_interpreter();

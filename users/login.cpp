@@ -182,7 +182,7 @@ void APPLYUSER(std::string_view listname)
             ask_again("A handle needs at least one character that is not a digit.");
             continue;
         }
-        if (YESNO(handle + " is your current login ID, is this correct:", true))
+        if (YESNO(handle + " is your current login ID, is this correct:", true, TextFrom::Caller))
             break;
     }
     if (!VALIDHANDLE(handle) || all_digits(handle)) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/cnfgrec.h"
@@ -156,21 +157,31 @@ void RANGEPROMPT(std::int16_t& first, std::int16_t& last)
     if (answer[0] == '-')
         answer.erase(0, 1);
 
+    std::int16_t a, b;
     std::size_t dash = answer.find('-');
     if (!answer.empty() && answer.back() == '-') {
-        std::int16_t a = VALU(std::string_view(answer).substr(0, answer.size() - 1));
-        first = a == 0 ? 1 : a;
-        last = max;
+        a = VALU(std::string_view(answer).substr(0, answer.size() - 1));
+        a = a == 0 ? 1 : a;
+        b = max;
     } else if (dash != std::string::npos) {
-        std::int16_t a = VALU(std::string_view(answer).substr(0, dash));
-        std::int16_t b = VALU(std::string_view(answer).substr(dash + 1));
-        first = a == 0 ? 1 : a;
-        last = b == 0 ? max : b;
+        a = VALU(std::string_view(answer).substr(0, dash));
+        b = VALU(std::string_view(answer).substr(dash + 1));
+        a = a == 0 ? 1 : a;
+        b = b == 0 ? max : b;
     } else {
         std::int16_t n = VALU(answer);
-        first = n == 0 ? 1 : n;
-        last = n == 0 ? 1 : n;
+        a = n == 0 ? 1 : n;
+        b = a;
     }
+    // The readers take the range as it comes: it never leaves 1..max and
+    // never runs backwards. With nothing to choose from (max below 1) the
+    // defaults stay.
+    if (max < 1)
+        return;
+    a = std::clamp<std::int16_t>(a, 1, max);
+    b = std::clamp<std::int16_t>(b, 1, max);
+    first = std::min(a, b);
+    last = std::max(a, b);
 }
 
 std::string expand_external(std::string_view command_template)

@@ -11,6 +11,8 @@ bool ASKPASSWORD(std::string_view password);
 void PAGESYSOP();
 void PAGESIREN();
 void CHANGEPASSWORD();
+// Asks a range within first..last (the defaults; last is the maximum). The
+// answer is kept within 1..last and in order; quitting gives -1, -1.
 void RANGEPROMPT(std::int16_t& first, std::int16_t& last);
 // Runs the expanded template through the command interpreter. True when the
 // program started and exited with code 0.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/caller.h"
 #include "tests/e2e/harness.h"
 #include "tests/unit/run_process.h"
 
@@ -87,9 +88,9 @@ void press_a_key(Terminal& t, std::string_view prompt = "Main >")
 
 }  // namespace
 
-// Prompts read whole lines: a terminal's special keys there arrive as the
-// one character of their PC scan code, never as the rest of their escape
-// sequence; Backspace (127 from Linux terminals) erases; a password echoes
+// Prompts read whole lines: a terminal's special keys there add nothing to
+// the line, neither a letter nor the rest of their escape sequence; Left and
+// Delete erase like Backspace (127 from Linux terminals); a password echoes
 // the board's mask characters only.
 using InputLine = BoardTest;
 
@@ -107,26 +108,34 @@ TEST_F(InputLine, SpecialKeysLeaveNoDebrisAndPasswordsEchoTheMask)
     struct KeyCase {
         const char* name;
         std::string bytes;
-        char scan;  // what the line gets from the key
+        bool erases;  // like Backspace; otherwise the key adds nothing
     };
     const std::vector<KeyCase> cases = {
-        {"xterm Up", "\x1b[A", 'H'},
-        {"xterm Home", "\x1b[H", 'G'},
-        {"xterm End", "\x1b[F", 'O'},
-        {"xterm F1", "\x1bOP", ';'},
-        {"xterm Ctrl-Right", "\x1b[1;5C", 'M'},
-        {"VT220 / Linux console Home", "\x1b[1~", 'G'},
-        {"VT220 / Linux console End", "\x1b[4~", 'O'},
-        {"Linux console F1", "\x1b[[A", ';'},
-        {"PuTTY Left, application cursor keys", "\x1bOD", 'K'},
-        {"PuTTY F1", "\x1b[11~", ';'},
+        {"xterm Up", "\x1b[A", false},
+        {"xterm Home", "\x1b[H", false},
+        {"xterm End", "\x1b[F", false},
+        {"xterm F1", "\x1bOP", false},
+        {"xterm Ctrl-Right", "\x1b[1;5C", false},
+        {"VT220 / Linux console Home", "\x1b[1~", false},
+        {"VT220 / Linux console End", "\x1b[4~", false},
+        {"Linux console F1", "\x1b[[A", false},
+        {"PuTTY F1", "\x1b[11~", false},
+        {"xterm Left", "\x1b[D", true},
+        {"PuTTY Left, application cursor keys", "\x1bOD", true},
+        {"xterm Delete", "\x1b[3~", true},
     };
     for (const KeyCase& k : cases) {
         SCOPED_TRACE(k.name);
         t.send(k.bytes);
-        ASSERT_TRUE(settle([&] { return t.row_text(row) == prompt + "Sys" + k.scan; })) << t.describe();
-        // One Backspace takes it away again: the key was one character.
-        t.send(keys::backspace);
+        if (k.erases) {
+            ASSERT_TRUE(settle([&] { return t.row_text(row) == prompt + "Sy"; })) << t.describe();
+            t.send("s");
+        } else {
+            // The x typed after the key stands right after "Sys".
+            t.send("x");
+            ASSERT_TRUE(settle([&] { return t.row_text(row) == prompt + "Sysx"; })) << t.describe();
+            t.send(keys::backspace);
+        }
         ASSERT_TRUE(settle([&] { return t.row_text(row) == prompt + "Sys"; })) << t.describe();
     }
     // The node got "SysOp" and nothing else: it asks for that account's password.
@@ -145,6 +154,31 @@ TEST_F(InputLine, SpecialKeysLeaveNoDebrisAndPasswordsEchoTheMask)
     EXPECT_EQ(t.output().find("Qui"), std::string::npos);
 }
 
+// A special key where the node waits for a key or reads a menu command is
+// no command: not at a pause (its scan code once reached the next prompt as
+// a letter), not at the menu prompt (Down then Enter was P, the page to the
+// SysOp; Left then Enter was K).
+using InputSpecialKeys = BoardTest;
+
+TEST_F(InputSpecialKeys, AnArrowAtAPauseOrAtTheMenuPromptRunsNoCommand)
+{
+    Terminal& t = start_node({"-ANSI"});
+    log_in(t);
+    Caller c(t);
+    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer(keys::up, main_prompt)) << t.describe();
+    // Nothing of Up waits at the prompt: W alone lists the callers again.
+    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer(keys::down, main_prompt)) << t.describe();
+
+    ASSERT_TRUE(c.answer(std::string(keys::down) + "\r", main_prompt)) << t.describe();
+    ASSERT_TRUE(c.answer(std::string(keys::left) + "\r", main_prompt)) << t.describe();
+    ASSERT_TRUE(c.answer(std::string(keys::right) + std::string(keys::pgdn) + "\r", main_prompt)) << t.describe();
+    EXPECT_EQ(c.count("Reason"), 0u) << "no page was started";
+    // Left takes back the Q typed before it.
+    ASSERT_TRUE(c.answer("Q" + std::string(keys::left) + "W\r", "press a key")) << t.describe();
+}
+
 // The SysOp menu's board name, edited in its field on the screen with the
 // editing keys of xterm, the Linux console and PuTTY. The test board pauses
 // after the field so that the finished text can be seen before the menu
@@ -160,7 +194,11 @@ protected:
         ASSERT_EQ(menu.code, 0) << menu.out;
         std::string source = board().file("sysop.toml");
         std::ofstream(source) << menu.out
-                              << "\n[[command]]\nkey = \"N\"\ncode = \"PAUSE\"\nparam1 = \"|CR|08[done]\"\n";
+                              << "\n[[command]]\nkey = \"N\"\ncode = \"PAUSE\"\nparam1 = \"|CR|08[done]\"\n"
+                              // F: the same field at the end of the bottom row.
+                              << "\n[[command]]\nkey = \"F\"\ncode = \"MOVXY\"\nparam1 = \"41\"\nparam2 = \"24\"\n"
+                              << "\n[[command]]\nkey = \"F\"\ncode = \"|SYSN\"\n"
+                              << "\n[[command]]\nkey = \"F\"\ncode = \"PAUSE\"\nparam1 = \"|CR|08[done]\"\n";
         ProcessResult compiled = corvcfg({"menu", "compile", source});
         ASSERT_EQ(compiled.code, 0) << compiled.out;
     }
@@ -245,6 +283,42 @@ TEST_F(InputField, EditingKeysOfRealTerminalsEditTheBoardName)
     EXPECT_EQ(field_text(t).substr(0, 6), "a-bcX?");
 }
 
+// The field in columns 41 to 80 of the bottom row: drawn, edited and
+// cleared without a character wrapping onto a next row, so the screen does
+// not scroll under it and the finished text stands where it was typed.
+TEST_F(InputField, AFieldEndingInTheLastColumnOfTheBottomRow)
+{
+    Terminal& t = start_node({"-ANSI"});
+    log_in(t);
+    t.send("S\r");
+    ASSERT_TRUE(at_menu(t, "SysOp >")) << t.describe();
+    t.send("F\r");
+    ASSERT_TRUE(settle([&] { return t.cursor() == std::make_pair(44, 24); })) << t.describe();
+    const int screen_row = row_of(t, "Running the board");
+    ASSERT_GT(screen_row, 0) << t.describe();
+    auto field = [&](int r) {
+        std::string s;
+        for (int c = 41; c <= 80; ++c)
+            s += t.cell_text(c, r);
+        return s;
+    };
+    EXPECT_EQ(field(24), padded("bcd", 40));
+    t.send("\x1b[Hxy");
+    ASSERT_TRUE(settle([&] { return field(24) == padded("xybcd", 40) && t.cursor() == std::make_pair(43, 24); }))
+        << t.describe();
+    EXPECT_EQ(row_of(t, "Running the board"), screen_row) << "the screen did not scroll";
+
+    // Enter, then the pause's line ends before and after its text: two
+    // scrolls, and no more.
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("[done]")) << t.describe();
+    EXPECT_EQ(row_of(t, "[done]"), 23) << t.describe();
+    EXPECT_EQ(field(22), padded("xybcd", 40)) << t.describe();
+    for (int c = 41; c <= 45; ++c)
+        EXPECT_EQ(t.fg(c, 22), 3) << "column " << c;  // the input colour
+    EXPECT_EQ(row_of(t, "Running the board"), screen_row - 2) << t.describe();
+}
+
 // The goodbye question: a two-choice bar for a caller with ANSI, a letter
 // answer for a caller without an emulation.
 using InputYesNo = BoardTest;
@@ -323,6 +397,34 @@ TEST_F(InputYesNo, ACallerWithoutEmulationAnswersWithALetter)
     n.send("\r");
     ASSERT_TRUE(n.wait_for_text("is this correct: (Y/n): Yes")) << n.describe();
     ASSERT_TRUE(n.wait_for_text("assword")) << n.describe();
+}
+
+TEST_F(InputYesNo, AnArrowAtTheLetterQuestionIsNoAnswerAndLeavesNothingBehind)
+{
+    Terminal& t = start_node({});
+    log_in(t);
+    Caller c(t);
+    ASSERT_TRUE(c.answer("G\r", "(y/N):")) << t.describe();
+    // Down is any other key: the default (stay), and its scan code (P, the
+    // page) does not wait at the menu prompt.
+    ASSERT_TRUE(c.answer(keys::down, main_prompt)) << t.describe();
+    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    EXPECT_EQ(c.count("Reason"), 0u);
+}
+
+// The handle a new caller types is shown in the question as typed: its
+// codes do not reach the terminal (|EC would send a raw ESC, and the text
+// after it would clear the screen).
+TEST_F(InputYesNo, TheHandleInTheApplyQuestionIsShownAsText)
+{
+    Terminal& t = start_node({"-ANSI"});
+    ASSERT_TRUE(at_menu(t, "Start >")) << t.describe();
+    Caller c(t);
+    ASSERT_TRUE(c.answer("A\r", "Choose a handle")) << t.describe();
+    ASSERT_TRUE(c.answer("Wren|EC[2J\r", "is this correct")) << t.describe();
+    EXPECT_TRUE(settle([&] { return row_of(t, "Wren[2J is your current login ID, is this correct:") > 0; }))
+        << t.describe();
+    EXPECT_GT(row_of(t, "Choose a handle"), 0) << "the screen was not cleared\n" << t.describe();
 }
 
 // The sample board's lightbar menu, with a lightbar file of the test's own:

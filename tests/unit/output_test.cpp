@@ -118,11 +118,47 @@ TEST_F(Output, SevenBitReduction)
     EIGHTBIT = false;
     OUTSTR("\xc9\xcd\xbb");
     EXPECT_EQ(row(1).substr(0, 3), "\xc9=*");
-    EXPECT_EQ(to_7bit("\x80\xaf\xb0\xb3\xc4\xdc\xdf\xe0\xff"), std::string("\x00\x2f:|-.'\xe0\xff", 9));
+    EXPECT_EQ(to_7bit("\x80\xaf\xb0\xb3\xc4\xdc\xdf\xe0\xff"), "C>:|-.'a ");
     OUTSTR("\x1b[2;1H");
     OUTSTR(std::string(200, '\xdb'));
     EXPECT_EQ(CONROW(), 4);  // all 200 characters went out
     EXPECT_EQ(CONCOL(), 41);
+}
+
+TEST_F(Output, SevenBitTableNeverMakesAControl)
+{
+    for (int b = 32; b < 256; ++b) {
+        if (b == 127)
+            continue;
+        auto r = static_cast<std::uint8_t>(to_7bit(std::string(1, static_cast<char>(b)))[0]);
+        EXPECT_TRUE(r >= 32 && r != 127) << b << " became " << int(r);
+        // Letters, signs and Greek: a plain character. The line-drawing
+        // bytes the table leaves alone stay themselves.
+        if (b < 176 || b >= 224) {
+            EXPECT_TRUE(r < 127) << b << " became " << int(r);
+        }
+    }
+    struct Case {
+        const char* text;
+        const char* plain;
+    } cases[] = {
+        {"gar\x87on", "garcon"},                       // the c that was a bell
+        {"caf\x82 \x8a", "cafe e"},                    // the e grave that was a line feed
+        {"d\x8c" "ner", "diner"},                      // the i circumflex that was a form feed
+        {"\x9b \x9c \x9d \x9e \x9f", "c L Y P f"},     // the cent sign that was an ESC
+        {"\x80\x81\x8e\x8f\x90\x92\x99\x9a", "CuAAEAOU"},
+        {"\xa0\xa1\xa2\xa3\xa4\xa5\xa8\xad\xae\xaf", "aiounN?!<>"},
+        {"\xe0\xe1\xe3\xe6\xf1\xf8\xfd\xff", "aBpu+o2 "},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(to_7bit(c.text), c.plain) << c.plain;
+
+    // On the screen: a form feed no more, the rest of the screen stays.
+    EIGHTBIT = false;
+    OUTSTR("first");
+    OUTSTR("\x1b[2;1Hd\x8cner \x9b" "5");
+    EXPECT_EQ(trimmed(1), "first");
+    EXPECT_EQ(trimmed(2), "diner c5");
 }
 
 TEST_F(Output, SetcolorInEachEmulation)
@@ -164,6 +200,27 @@ TEST_F(Output, SetcolorInEachEmulation)
     EMULATION = Emulation::Ansi;
     SETCOLORS(4, 1);
     EXPECT_EQ(CONATTR, 0x14);
+}
+
+TEST_F(Output, SetcolorsComparesTheWholeAttribute)
+{
+    struct Case {
+        int fg, bg, attr;
+    } pairs[] = {{7, 0, 0x07}, {0, 7, 0x70}, {1, 0, 0x01}, {0, 1, 0x10}, {15, 1, 0x1F}, {14, 1, 0x1E}};
+    // Each pair after the one before it: pairs whose OR is alike still differ.
+    for (const auto& c : pairs) {
+        SETCOLORS(c.fg, c.bg);
+        EXPECT_EQ(CONATTR, c.attr) << c.fg << "," << c.bg;
+        EXPECT_EQ(current_colour(), c.attr) << c.fg << "," << c.bg;
+    }
+    // The same pair again sends nothing; so does the attribute SETCOLOR set.
+    OUTSTR("\x1b[0m");
+    SETCOLORS(14, 1);
+    EXPECT_EQ(CONATTR, 0x07);
+    SETCOLOR(0x2A);
+    CONATTR = 7;
+    SETCOLORS(10, 2);
+    EXPECT_EQ(CONATTR, 0x07);
 }
 
 TEST_F(Output, ControlUSequences)
