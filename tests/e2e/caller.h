@@ -140,6 +140,14 @@ private:
     Terminal& t_;
 };
 
+// L at the start menu, the handle (or number) and the password: true when
+// the main menu's prompt follows.
+inline bool log_in(Caller& c, std::string_view who, std::string_view password)
+{
+    return c.answer("L\r", "Handle or user number:") && c.answer(std::string(who) + "\r", "Password:") &&
+           c.answer(std::string(password) + "\r", main_prompt);
+}
+
 // A to apply at the start menu, every question answered, and the key the
 // greeting waits for: true when the main menu's prompt follows.
 inline bool apply_as_new_caller(Caller& c, const std::string& handle, const std::string& password)

@@ -1,7 +1,9 @@
 // The board tool through the real program.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "core/cnfgrec.h"
 #include "core/records.h"
@@ -181,4 +183,38 @@ TEST_F(Corvcfg, StringsCompileRefusesBadSources)
     std::string after;
     ASSERT_TRUE(read_whole_file(file("data/strings.dat"), after));
     EXPECT_EQ(before, after);
+}
+
+// corvcfg log prints a day's node log: its colour codes become the
+// terminal's colours (dropped when the output is not a terminal), and every
+// other code a caller may have typed is shown as it stands.
+TEST_F(Corvcfg, LogPrintsADaysNodeLog)
+{
+    ASSERT_EQ(run_program("corvants", {}, board(), {"CORVANTIS_CHARSET=cp437"}).code, 0);  // writes today's log
+    std::time_t now = std::time(nullptr);
+    std::tm t = *std::localtime(&now);
+    char name[64], iso[40];
+    std::snprintf(name, sizeof name, "logs/%04d%02d%d.LOG", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    {
+        std::ofstream log(file(name), std::ios::app | std::ios::binary);
+        log << "|08[|09x|08] |15*** Bad|ECguy|CL|%%../users.lst \x1b[2J Logged in. ***|07\n";
+    }
+    for (std::vector<std::string> args : {std::vector<std::string>{"log"}, {"log", iso}, {"log", "--node", "1"}}) {
+        args.insert(args.begin(), {"-d", board()});
+        ProcessResult r = run_program("corvcfg", args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, "Run:Halted(0)")) << r.out;
+        EXPECT_TRUE(has(r.out, "[x] *** Bad|ECguy|CL|%%../users.lst ?[2J Logged in. ***")) << r.out;
+        EXPECT_FALSE(has(r.out, "|08")) << r.out;
+        EXPECT_FALSE(has(r.out, "\x1b")) << r.out;
+    }
+    ProcessResult none = run_program("corvcfg", {"-d", board(), "log", "1999-01-01"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(has(none.out, "no log for 1/1/99")) << none.out;
+    for (const char* bad : {"yesterday", "2024-13-01"}) {
+        ProcessResult r = run_program("corvcfg", {"-d", board(), "log", bad});
+        EXPECT_EQ(r.code, 1) << bad;
+        EXPECT_TRUE(has(r.out, "is no date")) << r.out;
+    }
 }

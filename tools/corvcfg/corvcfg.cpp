@@ -23,6 +23,7 @@
 #include "tools/corvcfg/board_install.h"
 #include "tools/corvcfg/board_name.h"
 #include "tools/corvcfg/config_fields.h"
+#include "tools/corvcfg/log_view.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
 #include "tools/corvcfg/strings_source.h"
@@ -352,6 +353,9 @@ const std::vector<Verb>& verbs()
         {"node", cmd_node,
          {{"node add N", "make or refresh the working directory of node N (2-5)"},
           {"node list", "show the board's nodes"}}},
+        {"log", cmd_log,
+         {{"log [DATE] [--node N]", "print a day's node log (today's; DATE as YYYY-MM-DD),"},
+          {"", "its colours as the terminal's (none when not a terminal)"}}},
         {"show", cmd_show,
          {{"show [--7bit] FILE", "show a display file (ANSI and pipe codes) here,"},
           {"", "as a caller with an ANSI terminal sees it"}}},
