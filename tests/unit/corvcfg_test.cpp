@@ -218,3 +218,27 @@ TEST_F(Corvcfg, LogPrintsADaysNodeLog)
         EXPECT_TRUE(has(r.out, "is no date")) << r.out;
     }
 }
+
+// A screen saved as UTF-8 would show callers garbage where its frames are:
+// show and board install say so; CP437 art (whose bytes are seldom valid
+// UTF-8) and plain text are left alone.
+TEST_F(Corvcfg, UTF8ScreensAreNamed)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"utf8.ans", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 hello", true},
+        {"cp437.ans", "\xc9\xcd\xbb hello \xb3\xc4\xc4\xdb", false},
+        {"plain.ans", "hello |SY", false},
+        {"accent.ans", "caf\xc3\xa9", false},  // UTF-8, but no frames to spoil
+    };
+    for (const Case& c : cases) {
+        put(file("work/" + std::string(c.name)), c.bytes);
+        ProcessResult r = run_program("corvcfg", {"-d", board(), "show", file("work/" + std::string(c.name))});
+        EXPECT_EQ(r.code, 0) << c.name;
+        EXPECT_EQ(has(r.out, "looks like UTF-8, but screens are code page 437"), c.warned) << c.name << ": " << r.out;
+    }
+}

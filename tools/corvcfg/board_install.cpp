@@ -230,6 +230,8 @@ void plan_copies(const fs::path& dir, const std::string& extension, const std::s
         }
         if (fill)
             bytes = fill(bytes, fill_with);
+        if (looks_like_utf8_screen(bytes))
+            plan.warnings.push_back(utf8_screen_warning(p.string()));
         if (plan.add(target + LOWERSTR(p.filename().string()), std::move(bytes), p.string(), err))
             ++count;
     }

@@ -309,6 +309,8 @@ int cmd_show(const std::vector<std::string>& args)
     // the tool fills in when it installs them; a preview fills them in too.
     show_display_text(fill_board_name(data, CNF ? CNF->FULLSYSNAME.view() : std::string_view("Corvantis")));
     console_close();
+    if (looks_like_utf8_screen(data))
+        std::fprintf(stderr, "corvcfg: warning: %s\n", utf8_screen_warning(path).c_str());
     if (base != LOWERSTR(base))
         std::fprintf(stderr, "corvcfg: note: the board opens display files by their lower-case names\n");
     return 0;

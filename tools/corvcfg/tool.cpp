@@ -43,3 +43,33 @@ std::string with_slash(std::string dir)
         dir += '/';
     return dir;
 }
+
+bool looks_like_utf8_screen(std::string_view b)
+{
+    bool boxes = false;
+    for (std::size_t i = 0; i < b.size();) {
+        auto c = static_cast<unsigned char>(b[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > b.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80)
+                return false;
+        // U+2500..U+25FF: box drawing, blocks and shades.
+        if (c == 0xE2 && (static_cast<unsigned char>(b[i + 1]) == 0x94 || static_cast<unsigned char>(b[i + 1]) == 0x95 ||
+                          static_cast<unsigned char>(b[i + 1]) == 0x96))
+            boxes = true;
+        i += n;
+    }
+    return boxes;
+}
+
+std::string utf8_screen_warning(const std::string& path)
+{
+    return path + " looks like UTF-8, but screens are code page 437: convert it with "
+                  "iconv -f utf-8 -t cp437 (callers would see garbage where its frames are)";
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 extern std::string board_dir;     // -d: the board's directory (holding config.dat)
 extern std::string board_source;  // --source: the readable board sources
@@ -16,3 +17,10 @@ std::string config_path();
 // Reads the board's config.dat into CNF; err says why not.
 bool load_config(std::string& err);
 std::string with_slash(std::string dir);
+
+// A display screen saved as UTF-8 by a modern editor: every byte past ASCII
+// is part of a UTF-8 sequence and some are box or block characters. The
+// node's screens are code page 437, where such a file shows as garbage.
+bool looks_like_utf8_screen(std::string_view bytes);
+// The warning for it, naming the file.
+std::string utf8_screen_warning(const std::string& path);
