@@ -22,6 +22,7 @@
 #include "tools/corvcfg/area_source.h"
 #include "tools/corvcfg/board_install.h"
 #include "tools/corvcfg/config_fields.h"
+#include "tools/corvcfg/farea_source.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
 #include "tools/corvcfg/strings_source.h"
@@ -316,6 +317,10 @@ const std::vector<Verb>& verbs()
          {{"areas compile confN.toml...", "write messages/mareaNNN.dat, the message areas of"},
           {"", "conference N, for each source (the whole list)"},
           {"areas dump N", "print the message areas of conference N as source"}}},
+        {"fareas", cmd_fareas,
+         {{"fareas compile confN.toml...", "write the file areas of conference N and their"},
+          {"", "file lists (uploads/fareaNNN.dat, ffileAAA.NNN)"},
+          {"fareas dump N", "print the file areas of conference N as source"}}},
         {"board", cmd_board,
          {{"board install [--areas]", "(re)install menus, screens, lightbar and include"},
           {"", "files from the sources; configuration and data stay,"},
