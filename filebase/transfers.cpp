@@ -159,6 +159,14 @@ bool run_protocol(std::string_view command_template, const std::string& dir)
     if (!mine.empty())
         setenv("PATH", (mine + ":" + old_path).c_str(), 1);
     bool ok = RUNEXTERNAL(command_template);
+    // A protocol's last words (ZMODEM's "OO", a cancel sequence) may reach
+    // the line after the program has ended, and the program on the caller's
+    // side may still be reading for a moment: after a short pause what came
+    // in is dropped, so that it is neither taken for keys nor does it swallow
+    // what the node shows next.
+    CONDELAY(500);
+    while (KEYWAITING())
+        WAITKEY();
     if (old)
         setenv("PATH", old, 1);
     else
