@@ -201,10 +201,13 @@ bool compile_fareas(const std::string& filename, std::string_view text, const st
             a.DESCRIPTION.clear();
             std::string s;
             bool b = false;
-            if (r.text(t, "name", 25, s))
+            if (r.text(t, "name", 25, s)) {
                 a.AREA = s;
-            else if (!t.get("name"))
+                if (s.empty())
+                    r.fault(*t.get("name"), "name is empty; an area without a name is a deleted one");
+            } else if (!t.get("name")) {
                 r.fault(t, "missing name in [[area]]");
+            }
             if (r.text(t, "description", 40, s))
                 a.DESCRIPTION = s;
             if (r.text(t, "subop", 25, s))
@@ -234,8 +237,6 @@ bool compile_fareas(const std::string& filename, std::string_view text, const st
             } else if (!t.get("path")) {
                 r.fault(t, "missing path in [[area]]");
             }
-            if (a.AREA.empty() && t.get("name"))
-                r.fault(*t.get("name"), "name is empty; an area without a name is a deleted one");
             std::vector<FFILEREC> files;
             if (const toml::node* fl = t.get("file")) {
                 const toml::array* arr = fl->as_array();
