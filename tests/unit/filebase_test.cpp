@@ -356,7 +356,7 @@ TEST_F(FileBase, ListingColumns)
     f.DESCRIPTION = std::string(40, 'd');
     USERREC u{};
     EXPECT_EQ(listing_columns(f, u), "") << "no column chosen: only the tag letter";
-    for (bool& b : reinterpret_cast<bool(&)[8]>(u.FILELIST))
+    for (BoolByte& b : u.FILELIST)
         b = true;
     EXPECT_EQ(listing_columns(f, u), "TOOL.ZIP     1.5m 5    12  Wren                     4/1/99    " +
                                          std::string(35, 'd') + "FILE_ID.DIZ");
