@@ -185,7 +185,7 @@ TEST_F(FilesTest, UploadLandsInTheAreaAndIsListed)
     EXPECT_EQ(listed[1].PATH.view(), board().file("files/shared/notes.dat"));
     EXPECT_EQ(listed[1].FROM.view(), "SysOp");
     EXPECT_EQ(listed[1].DESCRIPTION.view(), "Raven notes");
-    EXPECT_EQ(listed[1].FSIZE, 4);
+    EXPECT_EQ(+listed[1].FSIZE, 4);
 
     ASSERT_TRUE(c.answer("x", files_prompt));
     ASSERT_TRUE(c.answer("L\r", file_bar)) << t.describe();

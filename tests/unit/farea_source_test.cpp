@@ -40,7 +40,7 @@ TEST_F(FileAreaTool, InitInstallsTheSampleFileAreas)
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_EQ(areas[0].AREA.view(), "Reading Room");
     EXPECT_EQ(areas[0].PATH.view(), file("files/reading/"));
-    EXPECT_EQ(areas[0].NUMFILES, 3);
+    EXPECT_EQ(+areas[0].NUMFILES, 3);
     EXPECT_FALSE(areas[0].UPLOAD);
     EXPECT_TRUE(areas[1].UPLOAD);
     EXPECT_EQ(areas[1].UPFLAG.view(), "S10");
@@ -49,7 +49,7 @@ TEST_F(FileAreaTool, InitInstallsTheSampleFileAreas)
     for (const FFILEREC& f : files) {
         SCOPED_TRACE(f.FILENAME.str());
         ASSERT_TRUE(fs::exists(f.PATH.str())) << "the shipped file is installed where its entry says";
-        EXPECT_EQ(f.FSIZE, static_cast<std::int32_t>(fs::file_size(f.PATH.str()) / 1024));
+        EXPECT_EQ(+f.FSIZE, static_cast<std::int32_t>(fs::file_size(f.PATH.str()) / 1024));
         EXPECT_EQ(slurp(f.PATH.str()), slurp(std::string(CORV_SOURCE_DIR) + "/board/files/reading/" + f.FILENAME.str()));
     }
     EXPECT_EQ(records<FFILEREC>(file("uploads/ffile002.001")).size(), 1u);
@@ -73,8 +73,8 @@ TEST_F(FileAreaTool, DumpThenCompileGivesTheSameAreas)
         EXPECT_EQ(again[i].FILENAME.view(), files[i].FILENAME.view());
         EXPECT_EQ(again[i].PATH.view(), files[i].PATH.view());
         EXPECT_EQ(again[i].DESCRIPTION.view(), files[i].DESCRIPTION.view());
-        EXPECT_EQ(again[i].POINTS, files[i].POINTS);
-        EXPECT_EQ(again[i].FSIZE, files[i].FSIZE);
+        EXPECT_EQ(+again[i].POINTS, +files[i].POINTS);
+        EXPECT_EQ(+again[i].FSIZE, +files[i].FSIZE);
     }
 }
 
@@ -111,6 +111,6 @@ TEST_F(FileAreaTool, BadSourcesAreRefusedAndNothingIsWritten)
     std::vector<FFILEREC> files = records<FFILEREC>(file("uploads/ffile001.001"));
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].PATH.view(), file("files/new/here.txt"));
-    EXPECT_EQ(files[0].FSIZE, 2);
+    EXPECT_EQ(+files[0].FSIZE, 2);
     EXPECT_FALSE(fs::exists(file("uploads/ffile002.001"))) << "the list of an area no longer there goes";
 }

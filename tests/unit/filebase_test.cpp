@@ -376,9 +376,9 @@ TEST_F(FileBase, TaggingIntoTheQueue)
     ASSERT_EQ(q.size(), 3u);
     EXPECT_EQ(q[0].PATH.view(), entries(1)[2].PATH.view());
     EXPECT_EQ(q[0].FROM.view(), "SysOp");
-    EXPECT_EQ(q[0].COST, 3);
-    EXPECT_EQ(q[0].SIZE, 3);
-    EXPECT_EQ(q[0].MINS, 0);
+    EXPECT_EQ(+q[0].COST, 3);
+    EXPECT_EQ(+q[0].SIZE, 3);
+    EXPECT_EQ(+q[0].MINS, 0);
     EXPECT_TRUE(q[1].PATH.empty());
     EXPECT_TRUE(q[2].PATH.empty());
 
@@ -529,7 +529,7 @@ TEST_F(FileBase, UploadsLandInTheAreaAndAreRecorded)
     FFILEREC e = entries(1)[1];
     EXPECT_EQ(e.FILENAME.view(), "big.dat");
     EXPECT_EQ(host_path(e.PATH.view()), dir + "big.dat");
-    EXPECT_EQ(e.FSIZE, 2);
+    EXPECT_EQ(+e.FSIZE, 2);
     EXPECT_EQ(e.FROM.view(), "Wren");
     EXPECT_EQ(e.DESCRIPTION.view(), "A big one");
     EXPECT_TRUE(e.NEWFILE);
@@ -648,13 +648,13 @@ TEST_F(FileBase, AddingFiles)
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].FILENAME.view(), "TOOL.ZIP");
     EXPECT_EQ(got[0].PATH.view(), "Tool.Zip") << "kept as typed: the host's names tell cases apart";
-    EXPECT_EQ(got[0].POINTS, 7);
-    EXPECT_EQ(got[0].FSIZE, 2);
+    EXPECT_EQ(+got[0].POINTS, 7);
+    EXPECT_EQ(+got[0].FSIZE, 2);
     EXPECT_FALSE(got[0].NEWFILE);
-    EXPECT_EQ(current_file_area().NUMFILES, 1);
+    EXPECT_EQ(+current_file_area().NUMFILES, 1);
     FAREAREC a{};
     ASSERT_TRUE(read_farea(1, a));
-    EXPECT_EQ(a.NUMFILES, 1);
+    EXPECT_EQ(+a.NUMFILES, 1);
 
     // Every regular file of a directory, by name, without questions.
     fs::remove(tool);
@@ -669,9 +669,9 @@ TEST_F(FileBase, AddingFiles)
     EXPECT_EQ(got[4].FILENAME.view(), "c.txt");
     EXPECT_EQ(got[2].PATH.view(), dir + "a.txt");
     EXPECT_TRUE(got[2].NEWFILE);
-    EXPECT_EQ(got[2].POINTS, 0);
+    EXPECT_EQ(+got[2].POINTS, 0);
     EXPECT_TRUE(got[2].DESCRIPTION.empty());
-    EXPECT_EQ(current_file_area().NUMFILES, 1) << "mass adding leaves the count";
+    EXPECT_EQ(+current_file_area().NUMFILES, 1) << "mass adding leaves the count";
 
     // One by one: N for every file adds nothing, Q ends at once.
     console_push_keys("\x19" + dir + "\rNNNN");
