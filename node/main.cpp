@@ -6,6 +6,8 @@
 #include "core/gensubs.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "filebase/commands.h"
+#include "filebase/fareas.h"
 #include "menus/commands.h"
 #include "menus/dispatch.h"
 #include "menus/menus.h"
@@ -34,12 +36,14 @@ void init_modules()
     set_users_preparation(prepare_users_list);  // start-up step 10
     init_nodes();    // the node table's record buffer
     init_message_areas();  // the current area's pipe code
+    init_file_areas();     // CURFILEAREA := 1, the file area's pipe codes
 }
 
 // The modules that make up this node, each with its own command codes. A
 // module added to the node adds its table here.
 const CommandTable command_tables[] = {
     menus_commands(), term_commands(), users_commands(), multinode_commands(), msgbase_commands(),
+    filebase_commands(),
 };
 
 // The command line's values go to the modules that own them.

@@ -246,6 +246,7 @@ MAIN_CHOICES = [
     (1, 11, "[", "Previous area"),
     (1, 12, "1", "Conference 1 (main)"),
     (1, 13, "2", "Conference 2 (games)"),
+    (1, 14, "F", "File areas"),
     (1, 16, "W", "Who's on-line"),
     (1, 17, "O", "Nodes and what they do"),
     (1, 18, "N", "Board news"),
@@ -283,7 +284,7 @@ def main_menu(lightbar=False):
 
     s.box(7, 2, 14, 37, fg=9, title="Around the board")
     s.box(7, 41, 14, 37, fg=9, title="You")
-    heading(s, 8, 5, "Messages")
+    heading(s, 8, 5, "Messages and files")
     heading(s, 15, 5, "People")
     heading(s, 8, 44, "The SysOp")
     heading(s, 12, 44, "Your account")
@@ -396,6 +397,35 @@ def areahdr():
     return s.render(clear=True)
 
 
+def files():
+    """The file areas' menu. |FA is the current file area's name, |FN its
+    number, |CC the conference."""
+    s = Screen()
+    banner(s, "File Areas")
+    s.put(5, 3, "area", 8)
+    s.field(5, 9, "|FN", 11)
+    s.field(5, 13, "|FA", 15)
+    s.put(6, 3, "conference", 8)
+    s.field(6, 14, "|CC", 11)
+    s.box(7, 2, 9, 37, fg=9, title="Areas and files")
+    s.box(7, 41, 9, 37, fg=9, title="Your batch")
+    for row, key, text in [(8, "A", "Choose a file area"), (9, "]", "Next area"), (10, "[", "Previous area"),
+                           (12, "L", "List the files (T tags)"), (13, "U", "Upload a file")]:
+        key_item(s, row, 5, key, text)
+    for row, key, text in [(8, "D", "Download (now or queue)"), (9, "B", "Show the queue"),
+                           (10, "R", "Remove a file from it"), (11, "C", "Clear the queue"),
+                           (13, "Q", "Back to the main menu")]:
+        key_item(s, row, 44, key, text)
+    s.put(17, 3, "SysOp only:", 8)
+    for col, key, text in [(16, "E", "Edit area"), (30, "N", "New area"), (43, "I", "Add a file")]:
+        key_item(s, 17, col, key, text, key_fg=7, text_fg=8)
+    for col, key, text in [(16, "K", "Add from a directory, asking"), (49, "M", "Add them all")]:
+        key_item(s, 18, col, key, text, key_fg=7, text_fg=8)
+    s.centre_segments(20, [("Downloads and uploads speak ", 8), ("ZMODEM", 11),
+                           (": see ZMODEM.TXT in the Reading Room.", 8)])
+    return s.render()
+
+
 def news():
     # The news itself follows from includes/news.txt.
     s = Screen()
@@ -483,6 +513,7 @@ if __name__ == "__main__":
     write("../menudata/mainbar.bar", mainbar_file())
     write("sysop.ans", sysop())
     write("news.ans", news())
+    write("files.ans", files())
     write("areahdr.ans", areahdr())
     write("header.ans", header())
     write("goodbye.ans", goodbye())

@@ -1,9 +1,9 @@
-# Installs the Debian packages the board needs to build and test, and any
-# named as arguments, when one is missing. Sourced by scripts/demo and
-# scripts/test.
+# Installs the Debian packages the board needs to build, test and run (lrzsz
+# for its ZMODEM transfers), and any named as arguments, when one is missing.
+# Sourced by scripts/demo and scripts/test.
 corv_install_deps() {
     local pkgs=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev
-                libbenchmark-dev libvterm-dev libtomlplusplus-dev "$@")
+                libbenchmark-dev libvterm-dev libtomlplusplus-dev lrzsz "$@")
     local missing=()
     for p in "${pkgs[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -383,6 +383,108 @@ int Terminal::wait_for_exit(std::chrono::milliseconds timeout)
     return exit_code_;
 }
 
+bool Terminal::wait_for_bytes(std::string_view bytes, std::size_t from, std::chrono::milliseconds timeout)
+{
+    auto deadline = Clock::now() + timeout;
+    auto written = [&] { return output_.size() > from && output_.find(bytes, from) != std::string::npos; };
+    for (;;) {
+        pump(0);
+        if (written())
+            return true;
+        if (!running()) {
+            pump(0);
+            return written();
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pump(static_cast<int>(std::min<long>(left.count(), 20)));
+    }
+}
+
+int Terminal::hand_over(const std::vector<std::string>& args, const std::string& cwd,
+                        std::chrono::milliseconds timeout, const std::string& err_file)
+{
+    if (master_ < 0 || args.empty())
+        return -1;
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string err = err_file.empty() ? std::string("/dev/null") : err_file;
+    // The program gets a terminal of its own, as on the caller's machine: it
+    // sets that line's mode as it likes without touching the board's, and
+    // the bytes are carried between the two lines unchanged.
+    termios raw{};
+    cfmakeraw(&raw);
+    winsize ws{};
+    ws.ws_row = static_cast<unsigned short>(rows_);
+    ws.ws_col = static_cast<unsigned short>(cols_);
+    int cm = -1, cs = -1;
+    if (openpty(&cm, &cs, nullptr, &raw, &ws) != 0)
+        return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(cm);
+        close(master_);
+        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (login_tty(cs) != 0 || e < 0 || dup2(e, 2) < 0 || chdir(cwd.c_str()) != 0)
+            _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(cs);
+    if (pid < 0) {
+        close(cm);
+        return -1;
+    }
+    fcntl(cm, F_SETFL, fcntl(cm, F_GETFL) | O_NONBLOCK);
+    std::string to_board, to_caller;  // bytes read and not yet written on
+    auto carry = [](int from, std::string& into) {
+        char buf[8192];
+        for (;;) {
+            ssize_t n = ::read(from, buf, sizeof buf);
+            if (n > 0)
+                into.append(buf, static_cast<std::size_t>(n));
+            else if (!(n < 0 && errno == EINTR))
+                return;
+        }
+    };
+    auto flush = [](int to, std::string& from) {
+        while (!from.empty()) {
+            ssize_t n = ::write(to, from.data(), from.size());
+            if (n > 0)
+                from.erase(0, static_cast<std::size_t>(n));
+            else if (!(n < 0 && errno == EINTR))
+                return;
+        }
+    };
+    int code = -1;
+    auto deadline = Clock::now() + timeout;
+    for (bool ended = false; !ended;) {
+        pollfd p[2] = {{master_, POLLIN, 0}, {cm, POLLIN, 0}};
+        poll(p, 2, 10);
+        carry(master_, to_caller);
+        carry(cm, to_board);
+        flush(cm, to_caller);
+        flush(master_, to_board);
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            ended = true;
+        } else if (Clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ended = true;
+        }
+    }
+    // What the program wrote last still goes to the board.
+    carry(cm, to_board);
+    flush(master_, to_board);
+    close(cm);
+    return code;
+}
+
 void Terminal::hang_up()
 {
     pump(0);

@@ -136,6 +136,21 @@ public:
 
     // Every byte the program wrote, as it came.
     const std::string& output();
+    // True as soon as the program's output, from byte `from` on, holds
+    // `bytes` (raw, escape sequences and all); false at the timeout or when
+    // the program has ended without writing them.
+    bool wait_for_bytes(std::string_view bytes, std::size_t from = 0,
+                        std::chrono::milliseconds timeout = default_timeout);
+
+    // Hands the line to a program on the caller's side, as a terminal
+    // program does for a file transfer: argv runs in cwd on a terminal of its
+    // own, whose bytes are carried to and from this line unchanged (standard
+    // error goes to err_file, or nowhere), and the screen reads nothing until
+    // it exits. Returns its exit
+    // code (128 + signal number when a signal ended it); -1 when it could not
+    // start or was still running at the timeout (it is killed then).
+    int hand_over(const std::vector<std::string>& argv, const std::string& cwd,
+                  std::chrono::milliseconds timeout = default_timeout, const std::string& err_file = "");
     // How the line's mode differs from what it was before the program started
     // ("" when it is the same).
     std::string terminal_mode_changes() const;

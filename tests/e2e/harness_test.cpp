@@ -187,3 +187,33 @@ TEST(HarnessProcess, NothingOutlivesTheTerminal)
         EXPECT_FALSE(alive(pid)) << "process " << pid << " is still running";
     }
 }
+
+// A program on the caller's side gets the line both ways while it runs: what
+// it writes reaches the program on the pty as input, and what that program
+// answers reaches it; afterwards the screen follows the line again.
+TEST(HarnessHandOver, CallerSideProgramTalksToTheProgramOnThePty)
+{
+    ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    Terminal t("/bin/sh", {"-c", "stty -echo; printf 'ready\\n'; read x; printf 'got:%s\\n' \"$x\"; read y; "
+                                 "printf 'after:%s\\n' \"$y\""},
+               dir.path());
+    ASSERT_TRUE(t.wait_for_bytes("ready")) << t.describe();
+    const std::size_t mark = t.output().size();
+    int code = t.hand_over({"/bin/sh", "-c", "printf 'hello\\n'; read answer; printf '%s' \"$answer\" > answer"},
+                           dir.path());
+    EXPECT_EQ(code, 0);
+    std::ifstream in(dir.path() + "/answer");
+    std::string answer;
+    std::getline(in, answer);
+    EXPECT_EQ(answer, "got:hello\r") << "the pty's answer, line end and all";
+    EXPECT_FALSE(t.wait_for_bytes("got:", mark, std::chrono::milliseconds(200))) << "read by the program, not the screen";
+    t.send("again\r");
+    EXPECT_TRUE(t.wait_for_text("after:again")) << t.describe();
+    EXPECT_EQ(t.wait_for_exit(), 0);
+
+    // A program that does not end in time is stopped.
+    Terminal idle("/bin/sh", {"-c", "sleep 30"}, dir.path());
+    EXPECT_EQ(idle.hand_over({"/bin/sh", "-c", "sleep 30"}, dir.path(), std::chrono::milliseconds(300)), -1);
+    EXPECT_EQ(idle.hand_over({"/no/such/program"}, dir.path()), 127);
+}

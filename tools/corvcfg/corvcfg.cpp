@@ -23,6 +23,7 @@
 #include "tools/corvcfg/board_install.h"
 #include "tools/corvcfg/board_name.h"
 #include "tools/corvcfg/config_fields.h"
+#include "tools/corvcfg/farea_source.h"
 #include "tools/corvcfg/log_view.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
@@ -346,6 +347,10 @@ const std::vector<Verb>& verbs()
          {{"areas compile confN.toml...", "write messages/mareaNNN.dat, the message areas of"},
           {"", "conference N, for each source (the whole list)"},
           {"areas dump N", "print the message areas of conference N as source"}}},
+        {"fareas", cmd_fareas,
+         {{"fareas compile confN.toml...", "write the file areas of conference N and their"},
+          {"", "file lists (uploads/fareaNNN.dat, ffileAAA.NNN)"},
+          {"fareas dump N", "print the file areas of conference N as source"}}},
         {"board", cmd_board,
          {{"board install [--areas] [--force]", ""},
           {"", "(re)install menus, screens, lightbar and include files"},

@@ -1,0 +1,158 @@
+#include "filebase/listing.h"
+
+#include <array>
+
+#include "core/cnfgrec.h"
+#include "core/gensubs.h"
+#include "core/recfile.h"
+#include "core/vars.h"
+#include "filebase/batch.h"
+#include "filebase/fareas.h"
+#include "filebase/farea_list.h"
+#include "term/input.h"
+#include "term/lightbar.h"
+#include "term/output.h"
+#include "term/pipes.h"
+#include "users/users.h"
+
+namespace {
+
+// Values are sent with OUTSTR, which shows a bar as it stands, so they are
+// padded by their length as they are; padding appends and never cuts.
+void pad_to(std::string& out, std::string_view v, std::size_t width)
+{
+    out += v;
+    if (v.size() < width)
+        out.append(width - v.size(), ' ');
+}
+
+// Room for a tag of every letter, although a page holds fewer files: a
+// letter past the page's last file tags an empty entry, never a record
+// beyond the table.
+using TagTable = std::array<BATCHREC, tag_letters.size()>;
+
+MENUBARREC command_bar()
+{
+    MENUBARREC bar{};
+    bar.MENUNAME = "File - (?/Help)";
+    const char* choices[] = {" Next ", " Tag ", " Download ", " View ", " Archive ", " Info ", " Quit "};
+    bar.NUMCHOICES = 7;
+    for (int i = 0; i < 7; ++i) {
+        bar.CHOICE[i] = choices[i];
+        bar.HIGHCHR[i] = 1;
+    }
+    bar.DEFCHOICE = 1;
+    bar.KEYCMDS = "NTDVAIQ?";
+    return bar;
+}
+
+void tag_a_file(const TagTable& tags)
+{
+    INPUT.clear();
+    std::string answer = PROMPTLINE("Tag which file: ", 1, false);
+    if (answer.empty())
+        return;
+    char c = UPSTRING(answer.substr(0, 1))[0];
+    std::size_t k = tag_letters.find(c);
+    if (k == std::string_view::npos)
+        return;
+    if (!may_download_from(current_file_area())) {
+        PIPEOUTLN(MYSTR->NODLAREASTR.view());
+        return;
+    }
+    batch_append(tags[k]);
+}
+
+}  // namespace
+
+std::string listing_columns(const FFILEREC& f, const USERREC& u)
+{
+    std::string line;
+    if (u.FILELIST[0])
+        pad_to(line, f.FILENAME.view(), 13);
+    if (u.FILELIST[1])
+        pad_to(line, size_text(f.FSIZE), 5);
+    if (u.FILELIST[2])
+        pad_to(line, std::to_string(f.POINTS), 5);
+    if (u.FILELIST[3])
+        pad_to(line, std::to_string(f.DOWNLOADED), 4);
+    if (u.FILELIST[4])
+        pad_to(line, f.FROM.view(), 25);
+    if (u.FILELIST[5])
+        pad_to(line, DATESTR(f.WHEN), 10);
+    if (u.FILELIST[6])
+        line += f.DESCRIPTION.view().substr(0, 35);
+    if (u.FILELIST[7])
+        line += "FILE_ID.DIZ";
+    return line;
+}
+
+void FLIST()
+{
+    const FAREAREC& area = current_file_area();
+    if (!file_area_entered() || area.NUMFILES <= 0) {
+        PIPEOUT2LN("No files in this area...");
+        return;
+    }
+    const std::string top = host_path(CNF->MENUDIR.view()) + "filelist.top";
+    const bool have_top = regular_file_exists(top);
+    if (have_top) {
+        SHOWFILE(top);
+    } else {
+        CLS();
+        PIPEOUT2LN("|03 \xda" + std::string(70, '\xc4') + "\xbf");
+        PIPEOUT2LN("|08\xdb|03\xc0" + std::string(70, '\xc4') + "\xd9");
+        PIPEOUT2LN("|08" + std::string(71, '\xdf') + "|07");
+    }
+    const std::string list = current_file_list();
+    prepare_file_list(list);
+    RecordFile<FFILEREC> f(list, OpenMode::Read);
+    const USERREC& u = user_record();
+    const long total = f.is_open() ? f.count() : 0;
+    TagTable tags{};
+    int k = 1;
+    bool quit = false;
+    if (f.is_open()) {
+        f.walk([&](long recno, const FFILEREC& e) {
+            BATCHREC& t = tags[static_cast<std::size_t>(k - 1)];
+            t.PATH = e.PATH.view();
+            t.FROM = e.FROM.view();
+            t.COST = e.POINTS;
+            t.MINS = 0;
+            t.SIZE = e.FSIZE;
+            std::string line(1, tag_letters[static_cast<std::size_t>(k - 1)]);
+            line += ' ';
+            line += listing_columns(e, u);
+            OUTSTR(line);
+            OUTLN("");
+            ++k;
+            if (k == files_per_page + 1 || recno == total - 1) {
+                OUTLN("");
+                for (bool page_done = false; !page_done;) {
+                    SAVECURSOR();
+                    MENUBARREC bar = command_bar();
+                    char c = LIGHTBAR(bar);
+                    switch (c) {
+                    case 'N':
+                        page_done = true;
+                        k = 1;
+                        tags = TagTable{};
+                        break;
+                    case 'T': tag_a_file(tags); break;
+                    case 'Q':
+                        page_done = true;
+                        quit = true;
+                        break;
+                    default: break;
+                    }
+                    RESTORECURSOR();
+                }
+            }
+            return quit;
+        });
+    }
+    if (have_top)
+        SHOWFILE(top);
+    else
+        PIPEOUT2LN("|08" + std::string(72, '\xc4'));
+}
