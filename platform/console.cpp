@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/charset.h"
@@ -156,37 +158,86 @@ bool cp437_terminal_acts_on(std::uint8_t c)
     }
 }
 
-void put_glyph(std::uint8_t c)
+// What the terminal is sent for each glyph the model draws: UTF-8 for a
+// UTF-8 terminal, the byte itself for a CP437 one (a space for the bytes
+// such a terminal acts on). Every byte goes out as the glyph the model shows,
+// never as a control: NUL is a blank cell on the PC (a raw NUL would leave
+// the terminal's cursor behind the model's).
+struct GlyphBytes {
+    char bytes[4];
+    std::uint8_t len;
+};
+using GlyphTable = std::array<GlyphBytes, 256>;
+
+GlyphTable make_glyph_table(bool utf8)
 {
-    Cell& cell = S.cells[S.row - 1][S.col - 1];
-    cell.ch = c;
-    cell.attr = CONATTR;
-    sync_cursor();
-    sync_attr(CONATTR);
-    if (S.utf8) {
-        // Every byte goes out as the glyph the model shows, never as a
-        // control: NUL is a blank cell on the PC (a raw NUL would leave the
-        // terminal's cursor behind the model's).
-        if (c >= 32 && c < 127)
-            S.out += static_cast<char>(c);
+    GlyphTable t{};
+    for (int b = 0; b < 256; ++b) {
+        auto c = static_cast<std::uint8_t>(b);
+        std::string s;
+        if (!utf8)
+            s = cp437_terminal_acts_on(c) ? " " : std::string(1, static_cast<char>(c));
+        else if (c >= 32 && c < 127)
+            s = std::string(1, static_cast<char>(c));
         else if (c == 0)
-            S.out += ' ';
+            s = " ";
         else
-            append_utf8(S.out, cp437_to_unicode(c));
-    } else {
-        S.out += cp437_terminal_acts_on(c) ? ' ' : static_cast<char>(c);
+            append_utf8(s, cp437_to_unicode(c));
+        GlyphBytes& g = t[static_cast<std::size_t>(b)];
+        g.len = static_cast<std::uint8_t>(s.size());
+        std::memcpy(g.bytes, s.data(), s.size());
     }
-    if (S.col < CON_COLS) {
-        ++S.col;
-        ++S.tcol;
-        return;
-    }
-    // Column 80: the PC screen moves to the next row at once; a modern terminal
-    // would defer the wrap, so say it explicitly.
+    return t;
+}
+
+const GlyphTable& glyph_table()
+{
+    static const GlyphTable utf8 = make_glyph_table(true), cp437 = make_glyph_table(false);
+    return S.utf8 ? utf8 : cp437;
+}
+
+// Column 80 was written: the PC screen moves to the next row at once; a
+// modern terminal would defer the wrap, so say it explicitly.
+void wrap_after_column_80()
+{
     S.col = 1;
     emit("\r");
     S.tcol = 1;
     line_feed();
+}
+
+// A run of glyphs in CONATTR from the cursor on, wrapping at column 80: the
+// terminal's cursor and colour are brought in step once per row rather than
+// once per character.
+void put_glyphs(std::string_view run)
+{
+    const GlyphTable& table = glyph_table();
+    std::size_t i = 0;
+    while (i < run.size()) {
+        sync_cursor();
+        sync_attr(CONATTR);
+        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
+        Cell* cell = &S.cells[S.row - 1][S.col - 1];
+        for (std::size_t k = 0; k < n; ++k) {
+            auto c = static_cast<std::uint8_t>(run[i + k]);
+            cell[k] = Cell{c, CONATTR};
+            const GlyphBytes& g = table[c];
+            S.out.append(g.bytes, g.len);
+        }
+        S.col += static_cast<int>(n);
+        S.tcol += static_cast<int>(n);
+        i += n;
+        if (S.col > CON_COLS) {
+            S.tcol = CON_COLS;
+            wrap_after_column_80();
+        }
+    }
+}
+
+void put_glyph(std::uint8_t c)
+{
+    char ch = static_cast<char>(c);
+    put_glyphs(std::string_view(&ch, 1));
 }
 
 void write_out(const char* p, std::size_t n)
@@ -449,6 +500,8 @@ void con_putc(std::uint8_t c)
     default: put_glyph(c);
     }
 }
+
+void con_write_glyphs(std::string_view run) { put_glyphs(run); }
 
 void con_write(std::string_view text)
 {

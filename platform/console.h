@@ -47,6 +47,10 @@ void console_resume();
 // other bytes are shown as their CP437 glyphs.
 void con_write(std::string_view text);
 void con_putc(std::uint8_t c);
+// A run of glyphs (bytes the model draws: none of BEL, BS, LF, CR), as
+// con_write would show them, drawn in one go: the output channel's fast way
+// for plain text.
+void con_write_glyphs(std::string_view run);
 // Line end: column 1 of the next row, scrolling at the bottom.
 void con_newline();
 // Bytes for the caller's terminal itself, past the model (the codes of

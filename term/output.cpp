@@ -302,8 +302,29 @@ void out_byte(std::uint8_t c) { interpret(EIGHTBIT ? c : seven_bit[c]); }
 
 void OUTSTR(std::string_view text)
 {
-    for (char c : text)
-        out_byte(static_cast<std::uint8_t>(c));
+    // Plain text is most of what passes here: outside an escape sequence a
+    // run of bytes that are all glyphs (the 7-bit form of each, when 8-bit is
+    // off) goes to the console in one piece.
+    char mapped[256];
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (I.state == Interp::Plain) {
+            std::size_t n = 0;
+            while (i + n < text.size() && n < sizeof mapped) {
+                auto c = static_cast<std::uint8_t>(text[i + n]);
+                std::uint8_t m = EIGHTBIT ? c : seven_bit[c];
+                if (m < 32)
+                    break;
+                mapped[n++] = static_cast<char>(m);
+            }
+            if (n > 0) {
+                con_write_glyphs(std::string_view(mapped, n));
+                i += n;
+                continue;
+            }
+        }
+        out_byte(static_cast<std::uint8_t>(text[i++]));
+    }
 }
 
 void OUTLN(std::string_view text)
