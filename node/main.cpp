@@ -5,6 +5,7 @@
 
 #include "core/startup.h"
 #include "core/vars.h"
+#include "doors/commands.h"
 #include "menus/commands.h"
 #include "menus/dispatch.h"
 #include "menus/menus.h"
@@ -39,6 +40,7 @@ void init_modules()
 // module added to the node adds its table here.
 const CommandTable command_tables[] = {
     menus_commands(), term_commands(), users_commands(), multinode_commands(), msgbase_commands(),
+    doors_commands(),
 };
 
 // The command line's values go to the modules that own them.
