@@ -22,6 +22,7 @@
 #include "tools/corvcfg/area_source.h"
 #include "tools/corvcfg/board_install.h"
 #include "tools/corvcfg/config_fields.h"
+#include "tools/corvcfg/door_source.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
 #include "tools/corvcfg/strings_source.h"
@@ -320,6 +321,9 @@ const std::vector<Verb>& verbs()
          {{"board install [--areas]", "(re)install menus, screens, lightbar and include"},
           {"", "files from the sources; configuration and data stay,"},
           {"", "and so do existing area lists unless --areas is given"}}},
+        {"doors", cmd_doors,
+         {{"doors compile FILE.toml", "write data/DOORS.DAT, the whole door list"},
+          {"doors dump", "print the door list as source"}}},
         {"node", cmd_node,
          {{"node add N", "make or refresh the working directory of node N (2-5)"},
           {"node list", "show the board's nodes"}}},
