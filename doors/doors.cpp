@@ -1,6 +1,7 @@
 #include "doors/doors.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "core/cnfgrec.h"
@@ -57,7 +58,7 @@ bool prepare_door(int n)
     // place, and the start script would carry out that one: another door,
     // and perhaps another caller's number. The caller stays instead.
     if (!write_door_batch(door)) {
-        std::remove(DOOR_BATCH_FILE);
+        ::unlink(DOOR_BATCH_FILE);
         WRITELOG("|12Cannot write DOOR.BAT for door " + door.NAME.str());
         PIPEOUT2LN("|12The door cannot be opened now.|RE");
         return false;

@@ -314,6 +314,20 @@ TEST_F(Doors, FlagsKeepCallersOut)
     EXPECT_TRUE(EXIST(dir + "DORINFO1.DEF"));
 }
 
+// A DOOR.BAT that cannot be written would leave the start script the last
+// one to carry out: the caller is told and stays.
+TEST_F(Doors, UnwritableDoorBatchKeepsTheCaller)
+{
+    std::string dir = door_dir("hi");
+    write_doors({door("Hello", dir, 1)});
+    // A directory in DOOR.BAT's place (with something in it) cannot be opened
+    // as a file.
+    put(node_dir_ + "/DOOR.BAT/keep", "x");
+    EXPECT_FALSE(prepare_door(1));
+    EXPECT_TRUE(has(screen(), "The door cannot be opened now.")) << screen();
+    EXPECT_TRUE(has(logs(), "Cannot write DOOR.BAT for door Hello"));
+}
+
 // Without a door file there are no doors. A deleted door is an empty record
 // that keeps its place: the doors after it keep their numbers, the list
 // shows its number alone, and opening it hands nobody over. Numbers outside
