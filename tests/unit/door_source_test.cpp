@@ -50,7 +50,7 @@ TEST_F(DoorSource, InitInstallsTheSampleDoor)
     EXPECT_EQ(d.DOORPATH.str(), board() + "/doors/hi/");
     EXPECT_EQ(d.BATCHNAME.str(), "hi.sh");
     EXPECT_EQ(d.DOORTYPE, 1);
-    EXPECT_EQ(d.NUMUSED, 0);
+    EXPECT_EQ(static_cast<int>(d.NUMUSED), 0);
     std::string script = slurp(file("doors/hi/hi.sh"));
     EXPECT_FALSE(script.empty());
     EXPECT_EQ(script, slurp(std::string(CORV_SOURCE_DIR) + "/board/doors/hi/hi.sh"));
