@@ -77,7 +77,6 @@ constexpr CommandEntry table[] = {
     {"GDBYE", logoff},
     {"!HALT", [](const Command&) { exit_now(255); }},
     {"!HLTX", [](const Command& c) { exit_now(VALU(c.p1)); }},
-    {"RDOOR", [](const Command&) { HALTNODE(31); }},
     {"CONF1", [](const Command&) { CURCONF = 1; }},
     {"CONF2", [](const Command&) { CURCONF = 2; }},
     {"CONF3", [](const Command&) { CURCONF = 3; }},

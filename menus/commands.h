@@ -8,7 +8,7 @@
 #include "core/commands.h"
 
 inline constexpr std::string_view menus_command_names[] = {
-    "@MENU", "@BARS", "@PREV", "@HELP", "@EXEC", "GDBYE", "!HALT", "!HLTX", "RDOOR",
+    "@MENU", "@BARS", "@PREV", "@HELP", "@EXEC", "GDBYE", "!HALT", "!HLTX",
     "CONF1", "CONF2", "CONF3", "CONF4", "CONF5", "CONFX",
     "|SYSN", "|SYSO", "|AUTL", "|SDIR", "|MDIR", "|UDIR", "|BDIR", "|SWAP", "|MENU", "|DOOR",
     "|WORK", "|NDIR", "|DSZL", "|DATA", "|FMAL", "|MDAT", "|PWST", "|CTPW", "|INIT", "|HNUP",

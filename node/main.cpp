@@ -6,6 +6,7 @@
 #include "core/gensubs.h"
 #include "core/startup.h"
 #include "core/vars.h"
+#include "doors/commands.h"
 #include "filebase/commands.h"
 #include "filebase/fareas.h"
 #include "menus/commands.h"
@@ -44,6 +45,7 @@ void init_modules()
 const CommandTable command_tables[] = {
     menus_commands(), term_commands(), users_commands(), multinode_commands(), msgbase_commands(),
     filebase_commands(),
+    doors_commands(),
 };
 
 // The command line's values go to the modules that own them.

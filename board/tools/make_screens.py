@@ -250,6 +250,7 @@ MAIN_CHOICES = [
     (1, 16, "W", "Who's on-line"),
     (1, 17, "O", "Nodes and what they do"),
     (1, 18, "N", "Board news"),
+    (1, 19, "J", "Doors: games and more"),
     (2, 9, "V", "Is the SysOp around?"),
     (2, 10, "P", "Page the SysOp"),
     (2, 13, "C", "Change your password"),
@@ -499,6 +500,38 @@ def goodbye():
     return s.render()
 
 
+def doors_bot():
+    """Shown by LDOOR below the node's own numbered list of doors (the menu
+    doors): what the keys do. It flows on from the list, so it places
+    nothing on the screen by row."""
+    s = Screen(rows=3)
+    s.put(1, 1, "─" * 33, 8)
+    s.put(2, 1, "A door's", 7)
+    s.put(2, 10, "number", 15)
+    s.put(2, 17, "opens it,", 7)
+    s.put(2, 27, "Q", 15)
+    s.put(2, 29, "goes back to the main menu.", 7)
+    s.put(3, 1, "SysOp:", 8)
+    s.put(3, 8, "E", 7)
+    s.put(3, 10, "edits a door,", 8)
+    s.put(3, 24, "K", 7)
+    s.put(3, 26, "deletes one.", 8)
+    return s.render(blank_below=True)
+
+
+def door_return():
+    """The menu DOOR, where the node takes a caller back after a door."""
+    s = Screen()
+    banner(s, "Back from the door")
+    s.put(5, 3, "Welcome back,", 7)
+    s.field(5, 17, "|UH", 15)
+    s.box(7, 2, 7, 50, fg=9, title="Where to now")
+    s.segments(9, 6, [("[", 8), ("Enter", 15), ("]", 8), (" the main menu", 7)])
+    key_item(s, 10, 6, "R", "the same door again")
+    key_item(s, 11, 6, "D", "the list of doors")
+    return s.render(clear=True)
+
+
 def write(name, data):
     here = os.path.dirname(os.path.abspath(__file__))
     path = os.path.join(here, "..", "screens", name)
@@ -517,3 +550,5 @@ if __name__ == "__main__":
     write("areahdr.ans", areahdr())
     write("header.ans", header())
     write("goodbye.ans", goodbye())
+    write("doors.bot", doors_bot())
+    write("door.ans", door_return())

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cnfgrec.h"
+#include "core/records.h"
+#include "doors/drop_files.h"
 #include "tests/unit/file_helpers.h"
 #include "tests/unit/run_process.h"
 #include "tests/unit/temp_dir.h"
@@ -132,6 +135,48 @@ TEST_F(NodeScript, DoorRoundTripsUntilTheNodeEndsOtherwise)
     };
     EXPECT_EQ(runs(), want);
     EXPECT_EQ(marker(), door_ + " ./hello.sh 0\n" + door_ + " ./hello.sh 0\n");
+}
+
+// DOOR.BAT exactly as the node writes it, for a remote caller on node 1 and
+// a local one on node 2 (whose SYSDIR is its own directory): the script runs
+// the door in the door's directory and brings the node back in its own
+// directory for that caller, without a word on the caller's screen.
+TEST_F(NodeScript, CarriesOutTheDoorBatchTheNodeWrites)
+{
+    fs::create_directories(board_ + "/nodes/2");
+    put(board_ + "/nodes/2/config.dat", "");
+    DOORREC door{};
+    door.DOORPATH = door_ + "/";
+    door.BATCHNAME = "hello.sh";
+    struct Case {
+        const char* node;
+        std::string home;
+        bool local;
+        int unum;
+    };
+    const std::vector<Case> cases = {
+        {"1", board_, false, 12},
+        {"2", board_ + "/nodes/2", true, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("node " + std::string(k.node));
+        fs::remove_all(root_ + "/state");
+        fs::create_directories(root_ + "/state");
+        fs::remove(root_ + "/marker");
+        CONFIGREC cnf{};
+        cnf.SYSDIR = k.home + "/";
+        const std::string bat = door_batch_text(door, cnf, k.unum, k.local);
+        ASSERT_EQ(door_batch_user(bat), k.unum);
+        door_for_start(1, bat);
+        ProcessResult r = node({"-n", k.node, "-ANSI"});
+        EXPECT_EQ(r.code, 7) << r.out;
+        EXPECT_EQ(r.out, "");
+        const std::string n = std::to_string(k.unum);
+        EXPECT_EQ(runs(), (std::vector<std::string>{k.home + " [-ANSI] charset=utf8",
+                                                    k.home + " [-ANSI] [-U] [" + n + "] [-M] [DOOR] charset=utf8"}));
+        EXPECT_EQ(marker(), door_ + " ./hello.sh 0\n");
+        EXPECT_EQ(slurp(k.home + "/DOOR.BAT"), bat);
+    }
 }
 
 // Without -d and CORVANTIS_BIN the script finds the board (demo-board) and

@@ -11,6 +11,7 @@
 #include "platform/charset.h"
 #include "tools/corvcfg/area_source.h"
 #include "tools/corvcfg/board_name.h"
+#include "tools/corvcfg/door_source.h"
 #include "tools/corvcfg/farea_source.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/strings_source.h"
@@ -264,6 +265,7 @@ bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::s
             areas.push_back(p.string());
     plan_areas(areas, with_slash(host_path(c.MSGDIR.view())), keep_areas, plan, err);
     plan_file_areas(c, keep_areas, plan, err);
+    plan_doors(c, plan, err);
     return err.empty();
 }
 

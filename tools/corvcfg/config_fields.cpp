@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/config_options.h"
 #include "core/gensubs.h"
 #include "core/records.h"
 #include "tools/corvcfg/menu_source.h"
@@ -123,7 +124,13 @@ const std::vector<ConfigField>& config_fields()
         CORV_FIELD(POSTLVL),           CORV_FIELD(ANONYMOUSLVL),   CORV_FIELD(USENEWSCANPROMPT),
         CORV_FIELD(MSGPTS),
     };
-    return fields;
+    static const std::vector<ConfigField> with_options = [] {
+        std::vector<ConfigField> all = fields;
+        for (const ConfigOption& o : CONFIG_OPTIONS)
+            all.push_back({o.field, offsetof(CONFIGREC, RESERVED), FieldKind::Option, 0, 0, 1, false, false});
+        return all;
+    }();
+    return with_options;
 }
 
 const ConfigField* find_config_field(std::string_view wanted, int& index, std::string& err)
@@ -167,10 +174,19 @@ static const std::uint8_t* element(const CONFIGREC& c, const ConfigField& f, int
     return reinterpret_cast<const std::uint8_t*>(&c) + f.offset + i * f.size;
 }
 
+static const ConfigOption& option_of(const ConfigField& f)
+{
+    for (const ConfigOption& o : CONFIG_OPTIONS)
+        if (std::strcmp(o.field, f.name) == 0)
+            return o;
+    return CONFIG_OPTIONS[0];
+}
+
 std::string config_value_text(const CONFIGREC& c, const ConfigField& f, int index)
 {
     const std::uint8_t* p = element(c, f, index);
     switch (f.kind) {
+    case FieldKind::Option: return config_option(c, option_of(f)) ? "true" : "false";
     case FieldKind::Byte: return std::to_string(*p);
     case FieldKind::Bool: return *p ? "true" : "false";
     case FieldKind::Int16: {
@@ -247,14 +263,22 @@ bool set_config_value(CONFIGREC& c, const ConfigField& f, int index, std::string
         }
         *p = static_cast<std::uint8_t>(n);
         return true;
-    case FieldKind::Bool: {
+    case FieldKind::Bool:
+    case FieldKind::Option: {
         std::string v = LOWERSTR(value);
+        bool on;
         if (v == "true" || v == "yes" || v == "1" || v == "on")
-            *p = 1;
+            on = true;
         else if (v == "false" || v == "no" || v == "0" || v == "off")
-            *p = 0;
+            on = false;
         else {
             err = std::string(f.name) + " takes true or false";
+            return false;
+        }
+        if (f.kind == FieldKind::Bool) {
+            *p = on ? 1 : 0;
+        } else if (!set_config_option(c, option_of(f), on)) {
+            err = std::string(f.name) + " is kept as a word in RESERVED, which has no room left for it";
             return false;
         }
         return true;

@@ -8,7 +8,9 @@
 
 #include "core/cnfgrec.h"
 
-enum class FieldKind { Byte, Bool, Int16, UInt16, Str };
+// Option: a setting of our own kept as a word in RESERVED (core/config_options.h),
+// shown and set as true or false.
+enum class FieldKind { Byte, Bool, Int16, UInt16, Str, Option };
 
 struct ConfigField {
     const char* name;

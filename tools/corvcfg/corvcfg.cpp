@@ -23,6 +23,7 @@
 #include "tools/corvcfg/board_install.h"
 #include "tools/corvcfg/board_name.h"
 #include "tools/corvcfg/config_fields.h"
+#include "tools/corvcfg/door_source.h"
 #include "tools/corvcfg/farea_source.h"
 #include "tools/corvcfg/log_view.h"
 #include "tools/corvcfg/menu_source.h"
@@ -357,6 +358,9 @@ const std::vector<Verb>& verbs()
           {"", "from the sources; configuration and data stay, and so do"},
           {"", "existing area lists unless --areas is given, and every file"},
           {"", "the SysOp changed since the tool installed it unless --force"}}},
+        {"doors", cmd_doors,
+         {{"doors compile FILE.toml", "write data/DOORS.DAT, the whole door list"},
+          {"doors dump", "print the door list as source"}}},
         {"node", cmd_node,
          {{"node add N", "make or refresh the working directory of node N (2-5)"},
           {"node list", "show the board's nodes"}}},
