@@ -456,7 +456,7 @@ int cmd_init(const std::vector<std::string>& args)
                 languages.size(), languages.size() == 1 ? "" : "s");
     std::printf("  Installed %s.\n", plan_summary(plan).c_str());
     print_warnings(plan);
-    std::printf("Start node 1 there with: cd %s && corvants\n", sys.c_str());
+    std::printf("Start node 1 there with: %s\n", start_command(sys, 1, sys).c_str());
     if (pw_given)
         std::printf("SysOp login: handle \"SysOp\" with the password you chose\n");
     else

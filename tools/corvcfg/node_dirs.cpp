@@ -37,51 +37,6 @@ bool node_config(const CONFIGREC& board, int n, CONFIGREC& out, std::string& err
 
 std::string link_target(const char* name) { return std::string("../../") + name; }
 
-#ifndef CORV_START_SCRIPT
-#define CORV_START_SCRIPT ""
-#endif
-
-// A word as a shell reads it back unchanged.
-std::string shell_word(const std::string& w)
-{
-    bool plain = !w.empty() && w.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                   "0123456789_/.,:=+-@%") == std::string::npos;
-    if (plain)
-        return w;
-    std::string q = "'";
-    for (char c : w)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The command that starts node n for a caller at this terminal, as it can be
-// typed: the start script with the board, the node and the switches of a
-// modern terminal, and the node program beside this tool when the script
-// would not look there by itself. Without the script (a tool installed on
-// its own), the node program in the node's directory.
-std::string start_command(int n, const std::string& node_sysdir)
-{
-    std::error_code ec;
-    fs::path tool_bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    fs::path corvants = tool_bin / "corvants";
-    bool beside = !ec && fs::exists(corvants, ec);
-    fs::path script = CORV_START_SCRIPT;
-    if (!script.empty() && fs::exists(script, ec)) {
-        std::string cmd;
-        // scripts/node runs ROOT/build/bin/corvants unless CORVANTIS_BIN says otherwise.
-        fs::path default_bin = script.parent_path().parent_path() / "build" / "bin";
-        if (beside && !fs::equivalent(tool_bin, default_bin, ec))
-            cmd += "CORVANTIS_BIN=" + shell_word(tool_bin.string()) + " ";
-        std::string board = fs::absolute(board_dir, ec).lexically_normal().string();
-        if (board.size() > 1 && board.back() == '/')
-            board.pop_back();
-        return cmd + shell_word(script.string()) + " -d " + shell_word(board) + " -n " + std::to_string(n) +
-               " -ANSI -8BIT";
-    }
-    return "cd " + shell_word(node_sysdir) + " && " + (beside ? shell_word(corvants.string()) : "corvants") +
-           " -ANSI -8BIT";
-}
-
 // "" when the link is right, else what is wrong with it.
 std::string link_trouble(const fs::path& link, const char* name)
 {
@@ -142,7 +97,7 @@ int cmd_node_add(const std::string& arg)
         return fail("cannot write " + config_path());
     std::printf("Node %d runs in %s (config.dat with NODENUMBER %d; %s, %s and %s shared with the board).\n", n,
                 node.SYSDIR.str().c_str(), n, SHARED_NODE_FILES[0], SHARED_NODE_FILES[1], SHARED_NODE_FILES[2]);
-    std::printf("MULTINODE is on. Start it with: %s\n", start_command(n, node.SYSDIR.str()).c_str());
+    std::printf("MULTINODE is on. Start it with: %s\n", start_command(board_dir, n, node.SYSDIR.str()).c_str());
     return 0;
 }
 

@@ -73,3 +73,42 @@ std::string utf8_screen_warning(const std::string& path)
     return path + " looks like UTF-8, but screens are code page 437: convert it with "
                   "iconv -f utf-8 -t cp437 (callers would see garbage where its frames are)";
 }
+
+#ifndef CORV_START_SCRIPT
+#define CORV_START_SCRIPT ""
+#endif
+
+std::string shell_word(const std::string& w)
+{
+    bool plain = !w.empty() && w.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                   "0123456789_/.,:=+-@%") == std::string::npos;
+    if (plain)
+        return w;
+    std::string q = "'";
+    for (char c : w)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string start_command(const std::string& board_path, int n, const std::string& node_sysdir)
+{
+    std::error_code ec;
+    fs::path tool_bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    fs::path corvants = tool_bin / "corvants";
+    bool beside = !ec && fs::exists(corvants, ec);
+    fs::path script = CORV_START_SCRIPT;
+    if (!script.empty() && fs::exists(script, ec)) {
+        std::string cmd;
+        // scripts/node runs ROOT/build/bin/corvants unless CORVANTIS_BIN says otherwise.
+        fs::path default_bin = script.parent_path().parent_path() / "build" / "bin";
+        if (beside && !fs::equivalent(tool_bin, default_bin, ec))
+            cmd += "CORVANTIS_BIN=" + shell_word(tool_bin.string()) + " ";
+        std::string board = fs::absolute(board_path, ec).lexically_normal().string();
+        if (board.size() > 1 && board.back() == '/')
+            board.pop_back();
+        return cmd + shell_word(script.string()) + " -d " + shell_word(board) + " -n " + std::to_string(n) +
+               " -ANSI -8BIT";
+    }
+    return "cd " + shell_word(node_sysdir) + " && " + (beside ? shell_word(corvants.string()) : "corvants") +
+           " -ANSI -8BIT";
+}

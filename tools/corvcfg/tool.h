@@ -24,3 +24,13 @@ std::string with_slash(std::string dir);
 bool looks_like_utf8_screen(std::string_view bytes);
 // The warning for it, naming the file.
 std::string utf8_screen_warning(const std::string& path);
+
+// A word as a shell reads it back unchanged.
+std::string shell_word(const std::string& w);
+// The command that starts node n of the board at board_path for a caller at
+// this terminal, as it can be typed: the start script with the board, the
+// node and the switches of a modern terminal, and the node program beside
+// this tool when the script would not look there by itself. Without the
+// script (a tool installed on its own), the node program in the node's
+// directory.
+std::string start_command(const std::string& board_path, int n, const std::string& node_sysdir);
