@@ -39,7 +39,10 @@ struct ConsoleState {
     int term_rows = 0;
     int term_cols = 0;
 
+    // The rows of the screen as a ring: a scroll moves top_row instead of
+    // every cell (a long listing scrolls once a line).
     Cell cells[CON_ROWS][CON_COLS];
+    int top_row = 0;  // index in cells of screen row 1
     int col = 1, row = 1;  // model cursor
 
     // What we believe the terminal shows: its cursor and rendition. -1 when
@@ -52,6 +55,9 @@ struct ConsoleState {
 };
 
 ConsoleState S;
+
+// Screen row r (1-based) of the model.
+Cell* model_row(int r) { return S.cells[(S.top_row + r - 1) % CON_ROWS]; }
 
 // PC colour number to ANSI colour digit.
 constexpr int ansi_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -104,9 +110,10 @@ bool coloured_background(std::uint8_t a) { return (a & 0x70) != 0; }
 
 void scroll_model()
 {
-    std::memmove(&S.cells[0], &S.cells[1], sizeof(Cell) * CON_COLS * (CON_ROWS - 1));
-    for (auto& c : S.cells[CON_ROWS - 1])
-        c = Cell{' ', CONATTR};
+    S.top_row = (S.top_row + 1) % CON_ROWS;
+    Cell* bottom = model_row(CON_ROWS);
+    for (int c = 0; c < CON_COLS; ++c)
+        bottom[c] = Cell{' ', CONATTR};
 }
 
 // Moves both the model and the terminal one row down (column kept), scrolling
@@ -217,13 +224,21 @@ void put_glyphs(std::string_view run)
         sync_cursor();
         sync_attr(CONATTR);
         std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
-        Cell* cell = &S.cells[S.row - 1][S.col - 1];
+        Cell* cell = model_row(S.row) + (S.col - 1);
+        // Room for the longest form of every glyph, cut back to what was
+        // written: one size check for the row instead of one a glyph.
+        std::size_t base = S.out.size();
+        S.out.resize(base + n * sizeof(GlyphBytes::bytes));
+        char* o = S.out.data() + base;
+        const std::uint8_t attr = CONATTR;
         for (std::size_t k = 0; k < n; ++k) {
             auto c = static_cast<std::uint8_t>(run[i + k]);
-            cell[k] = Cell{c, CONATTR};
+            cell[k] = Cell{c, attr};
             const GlyphBytes& g = table[c];
-            S.out.append(g.bytes, g.len);
+            std::memcpy(o, g.bytes, sizeof g.bytes);
+            o += g.len;
         }
+        S.out.resize(static_cast<std::size_t>(o - S.out.data()));
         S.col += static_cast<int>(n);
         S.tcol += static_cast<int>(n);
         i += n;
@@ -569,7 +584,7 @@ void CONCLEAR()
 void CONCLREOL()
 {
     for (int c = S.col; c <= CON_COLS; ++c)
-        S.cells[S.row - 1][c - 1] = Cell{' ', CONATTR};
+        model_row(S.row)[c - 1] = Cell{' ', CONATTR};
     sync_cursor();
     sync_attr(CONATTR);
     // On a wider terminal erasing to the end of the line would colour the
@@ -590,14 +605,14 @@ void CONDELAY(int ms)
     }
 }
 
-std::uint8_t con_char_at(int col, int row) { return S.cells[row - 1][col - 1].ch; }
-std::uint8_t con_attr_at(int col, int row) { return S.cells[row - 1][col - 1].attr; }
+std::uint8_t con_char_at(int col, int row) { return model_row(row)[col - 1].ch; }
+std::uint8_t con_attr_at(int col, int row) { return model_row(row)[col - 1].attr; }
 
 std::string con_row_text(int row)
 {
     std::string s;
-    for (const auto& c : S.cells[row - 1])
-        s += static_cast<char>(c.ch);
+    for (const Cell* c = model_row(row); c != model_row(row) + CON_COLS; ++c)
+        s += static_cast<char>(c->ch);
     return s;
 }
 

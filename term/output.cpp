@@ -308,7 +308,17 @@ void OUTSTR(std::string_view text)
     char mapped[256];
     std::size_t i = 0;
     while (i < text.size()) {
-        if (I.state == Interp::Plain) {
+        if (I.state == Interp::Plain && EIGHTBIT) {
+            // Nothing to map: the glyphs go as they stand.
+            std::size_t n = 0;
+            while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) >= 32)
+                ++n;
+            if (n > 0) {
+                con_write_glyphs(text.substr(i, n));
+                i += n;
+                continue;
+            }
+        } else if (I.state == Interp::Plain) {
             std::size_t n = 0;
             while (i + n < text.size() && n < sizeof mapped) {
                 auto c = static_cast<std::uint8_t>(text[i + n]);
