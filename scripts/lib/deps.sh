@@ -17,8 +17,10 @@ corv_install_deps() {
     fi
 }
 
-# The daemons and clients of callers over telnet and SSH, which the
-# end-to-end tests start on the loopback address. Only scripts/test installs
+# The daemons and clients of callers over telnet and SSH, and the SMTP server
+# and client that internet mail is tested through, which the end-to-end
+# tests start on the loopback address. Only scripts/test installs
 # them: on a machine run by systemd the SSH server package also starts the
 # system's own sshd.
-corv_remote_pkgs=(openssh-server openssh-client inetutils-telnetd inetutils-telnet socat)
+corv_remote_pkgs=(openssh-server openssh-client inetutils-telnetd inetutils-telnet socat
+                  python3-aiosmtpd msmtp)
