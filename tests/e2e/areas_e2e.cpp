@@ -96,9 +96,9 @@ protected:
             return cmds;
         for (int row = head + 2; row <= t.rows(); ++row) {
             std::string r = t.row_text(row);
-            if (r.rfind("  ", 0) != 0 || r.size() < 3 || r[2] == ' ')
+            if (r.rfind(" ", 0) != 0 || r.size() < 2 || r[1] == ' ')
                 break;
-            cmds.push_back(r.substr(2, r.find(' ', 2) - 2));
+            cmds.push_back(r.substr(1, r.find(' ', 1) - 1));
         }
         return cmds;
     }
@@ -145,9 +145,10 @@ TEST_F(AreasTest, SysOpListsChoosesAndStepsThroughTheAreas)
     ASSERT_TRUE(c.answer("M\r", area_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("?\r", area_prompt)) << t.describe();
     EXPECT_EQ(listed_commands(t), (std::vector<std::string>{"GENERAL", "NEWS", "TECH", "SYSOP"})) << t.describe();
-    int sysop_row = row_with(t, "  SYSOP");
+    int sysop_row = row_with(t, " SYSOP ");
     ASSERT_NE(sysop_row, 0) << t.describe();
-    EXPECT_EQ(t.row_text(sysop_row), "  SYSOP      SysOp Only          Notes among the staff                   0");
+    EXPECT_EQ(t.row_text(sysop_row), " " + padded("SYSOP", 10) + padded("SysOp Only", 22) +
+                                         padded("Notes among the staff", 41) + "    0");
 
     ASSERT_TRUE(c.answer("tech\r", press_a_key)) << t.describe();
     expect_header(t, "Tech Talk", "Computers, modems, terminals and code");
