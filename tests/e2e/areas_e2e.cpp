@@ -105,6 +105,11 @@ protected:
 
     // The area header on the screen: name, description, count and kind on
     // the rows of its frame.
+    // The sample areas' messages: the board tool's welcome messages.
+    static int sample_count(std::string_view name)
+    {
+        return name == "General Chatter" ? 2 : (name == "Tech Talk" || name == "Announcements") ? 1 : 0;
+    }
     static void expect_header(Terminal& t, std::string_view name, std::string_view description)
     {
         int title = row_with(t, header_title);
@@ -112,7 +117,8 @@ protected:
         EXPECT_NE(t.row_text(title + 2).find("Area        " + std::string(name)), std::string::npos) << t.describe();
         EXPECT_NE(t.row_text(title + 3).find("About       " + std::string(description)), std::string::npos)
             << t.describe();
-        EXPECT_NE(t.row_text(title + 4).find("Messages    0"), std::string::npos) << t.describe();
+        EXPECT_NE(t.row_text(title + 4).find("Messages    " + std::to_string(sample_count(name))), std::string::npos)
+            << t.describe();
         EXPECT_NE(t.row_text(title + 5).find("Kind        Local"), std::string::npos) << t.describe();
     }
 
