@@ -585,6 +585,18 @@ TEST_F(Editor, Help)
     EXPECT_EQ(body(), (std::vector<std::string>{"ab", "Z"}));
 }
 
+// The help screen the sample board ships fits the screen with the prompt
+// below it.
+TEST_F(Editor, ShippedHelpScreenFits)
+{
+    CLS();
+    SHOWFILE(std::string(CORV_SOURCE_DIR) + "/board/screens/edithelp");
+    PIPEOUT(MYSTR->HITAKEY.view());
+    EXPECT_NE(row(2).find("Message Editor"), std::string::npos) << row(2);
+    EXPECT_EQ(CONROW(), 24);
+    EXPECT_EQ(row(24), "[Press any key]");
+}
+
 class EditorForms : public Editor {
 protected:
     void SetUp() override
