@@ -495,6 +495,60 @@ def goodbye():
     return s.render()
 
 
+# The message editor's help (Ctrl-U, F1, /?): the node clears the screen,
+# shows it and asks for a key on the row below it.
+EDIT_MOVING = [
+    ("Ctrl-E", "Up", "line up"),
+    ("Ctrl-X", "Down", "line down"),
+    ("Ctrl-S", "Left", "character left"),
+    ("Ctrl-D", "Right", "character right"),
+    ("Ctrl-A", "", "word left"),
+    ("Ctrl-F", "", "word right"),
+    ("Ctrl-Q", "Home", "start of the line"),
+    ("Ctrl-W", "End", "end of the line"),
+    ("Ctrl-R", "PgUp", "page up"),
+    ("Ctrl-C", "PgDn", "page down"),
+]
+EDIT_EDITING = [
+    ("Ctrl-G", "Del", "delete character"),
+    ("Ctrl-H", "BkSp", "delete to the left"),
+    ("Ctrl-T", "", "delete word"),
+    ("Ctrl-P", "", "delete to line end"),
+    ("Ctrl-Y", "", "delete line"),
+    ("Ctrl-N", "", "insert empty line"),
+    ("Ctrl-J", "", "join the next line"),
+    ("Ctrl-B", "", "reformat paragraph"),
+    ("Ctrl-I", "Tab", "to the next tab"),
+    ("Ctrl-V", "Ins", "insert/overstrike"),
+]
+
+
+def edithelp():
+    s = Screen()
+    banner(s, "Message Editor", "keys")
+    for left, title, keys in [(2, "Moving", EDIT_MOVING), (41, "Editing", EDIT_EDITING)]:
+        s.box(5, left, len(keys) + 2, 37, fg=9, title=title)
+        for i, (ctrl, other, text) in enumerate(keys):
+            s.put(6 + i, left + 2, ctrl, 11)
+            s.put(6 + i, left + 9, other, 3)
+            s.put(6 + i, left + 15, text, 7)
+    col = 3
+    for ctrl, text in [("Ctrl-O", "signature on/off"), ("Ctrl-L", "redraw"), ("Ctrl-U F1", "help"),
+                       ("Ctrl-Z", "abandon")]:
+        s.put(18, col, ctrl, 11)
+        s.put(18, col + len(ctrl) + 1, text, 7)
+        col += len(ctrl) + len(text) + 4
+    heading(s, 20, 3, "On an empty line type / for a command:")
+    col = 5
+    for key, text in [("S", "save"), ("A", "abandon"), ("Q", "quote"), ("?", "help"), ("C", "go on")]:
+        s.put(21, col, "/", 8)
+        s.put(21, col + 1, key, 15)
+        s.put(21, col + 3, text, 7)
+        col += len(text) + 7
+    s.put(22, 3, "Lines wrap by themselves at 78 characters; Enter ends a paragraph.", 8)
+    return s.render()
+
+
 def write(name, data):
     here = os.path.dirname(os.path.abspath(__file__))
     path = os.path.join(here, "..", "screens", name)
@@ -512,3 +566,4 @@ if __name__ == "__main__":
     write("areahdr.ans", areahdr())
     write("header.ans", header())
     write("goodbye.ans", goodbye())
+    write("edithelp", edithelp())
