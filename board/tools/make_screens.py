@@ -270,31 +270,44 @@ def startup():
     return s.render()
 
 
-# The main menu's choices: (frame, row, key, text). The plain screen lists
-# them; on the lightbar screen their texts come from menudata/mainbar.bar,
-# which this script writes from the same table.
+# The main menu's choices: (frame, row, key, text, column offset, width).
+# The plain screen lists them; on the lightbar screen their texts come from
+# menudata/mainbar.bar, which this script writes from the same table. Two
+# choices share a row of the left frame where the offset of the second is
+# SECOND_COLUMN; the width is that of its highlight (the text with a blank
+# either side), kept short enough that a highlight never covers the next
+# choice's key or the frame.
+SECOND_COLUMN = 17
+WIDE = 24   # every highlight of a row to itself as wide as the widest text
+NARROW = 14
+LAST = 11   # a second column's highlight, up to the frame
 MAIN_CHOICES = [
-    (1, 9, "M", "Choose a message area"),
-    (1, 10, "]", "Next area"),
-    (1, 11, "[", "Previous area"),
-    (1, 12, "1", "Conference 1 (main)"),
-    (1, 13, "2", "Conference 2 (games)"),
-    (1, 16, "W", "Who's on-line"),
-    (1, 17, "O", "Nodes and what they do"),
-    (1, 18, "N", "Board news"),
-    (2, 9, "V", "Is the SysOp around?"),
-    (2, 10, "P", "Page the SysOp"),
-    (2, 13, "C", "Change your password"),
-    (2, 14, "X", "Expert mode on/off"),
-    (2, 15, "8", "Line drawing on/off"),
-    (2, 16, "B", "Plain menu"),
-    (2, 17, "D", "Display settings"),
-    (2, 19, "G", "Goodbye"),
+    (1, 9, "R", "Read messages", 0, WIDE),
+    (1, 10, "E", "Enter a message", 0, WIDE),
+    (1, 11, "Z", "All new", 0, NARROW),
+    (1, 11, "A", "New here", SECOND_COLUMN, LAST),
+    (1, 12, "U", "Edit yours", 0, NARROW),
+    (1, 12, "K", "Delete", SECOND_COLUMN, LAST),
+    (1, 13, "M", "Choose an area", 0, WIDE),
+    (1, 14, "]", "Next area", 0, NARROW),
+    (1, 14, "[", "Previous", SECOND_COLUMN, LAST),
+    (1, 15, "1", "Main board", 0, NARROW),
+    (1, 15, "2", "Games", SECOND_COLUMN, LAST),
+    (1, 17, "W", "Who's on-line", 0, WIDE),
+    (1, 18, "O", "Nodes", 0, NARROW),
+    (1, 18, "N", "News", SECOND_COLUMN, LAST),
+    (2, 9, "V", "Is the SysOp around?", 0, WIDE),
+    (2, 10, "P", "Page the SysOp", 0, WIDE),
+    (2, 13, "C", "Change your password", 0, WIDE),
+    (2, 14, "X", "Expert mode on/off", 0, WIDE),
+    (2, 15, "8", "Line drawing on/off", 0, WIDE),
+    (2, 16, "B", "Plain menu", 0, WIDE),
+    (2, 17, "D", "Display settings", 0, WIDE),
+    (2, 19, "G", "Goodbye", 0, WIDE),
 ]
 SYSOP_ROW = 21
 SYSOP_CHOICES = [(16, "S", "SysOp menu"), (38, "Y", "Last page reason")]
 FRAME_LEFT = {1: 2, 2: 41}
-CHOICE_WIDTH = 24  # every highlight as wide as the widest text
 
 
 def main_menu(lightbar=False):
@@ -317,12 +330,12 @@ def main_menu(lightbar=False):
     s.box(7, 2, 14, 37, fg=9, title="Around the board")
     s.box(7, 41, 14, 37, fg=9, title="You")
     heading(s, 8, 5, "Messages")
-    heading(s, 15, 5, "People")
+    heading(s, 16, 5, "People")
     heading(s, 8, 44, "The SysOp")
     heading(s, 12, 44, "Your account")
     heading(s, 18, 44, "Leaving")
-    for frame, row, key, text in MAIN_CHOICES:
-        col = FRAME_LEFT[frame] + 5
+    for frame, row, key, text, offset, _ in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 5 + offset
         if lightbar:
             s.put(row, col, "[", 8)
             s.put(row, col + 1, key, 15)
@@ -358,9 +371,11 @@ def mainbar_file():
         "; The colours of the last choice line count for every choice.",
         "; Made by board/tools/make_screens.py together with the screen.",
     ]
-    for frame, row, key, text in MAIN_CHOICES:
-        col = FRAME_LEFT[frame] + 8
-        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(CHOICE_WIDTH - 2)}")
+    for frame, row, key, text, offset, width in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 8 + offset
+        if len(text) > width - 2:
+            raise ValueError(f"{text!r} is wider than its highlight")
+        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(width - 2)}")
     for col, key, text in SYSOP_CHOICES:
         lines.append(f"{col + 3},{SYSOP_ROW},{BAR_COLOURS},{key},{text.ljust(16)}")
     return ("\r\n".join(lines) + "\r\n").encode("cp437")

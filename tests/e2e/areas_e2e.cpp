@@ -79,7 +79,7 @@ protected:
     static bool log_in_sysop(Caller& c)
     {
         return c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
-               c.answer("Quill\r", main_prompt);
+               c.answer("Quill\r", scan_question) && c.answer("N\r", main_prompt);
     }
 
     static bool apply(Caller& c, const std::string& handle, const std::string& password)

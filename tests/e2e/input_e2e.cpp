@@ -73,6 +73,8 @@ void log_in(Terminal& t, const std::string& password = "Quill")
     t.send("SysOp\r");
     ASSERT_TRUE(t.wait_for_text("Password:")) << t.describe();
     t.send(password + "\r");
+    ASSERT_TRUE(t.wait_for_text("Scan every message area")) << t.describe();
+    t.send("N\r");
     ASSERT_TRUE(at_menu(t, "Main >")) << t.describe();
 }
 

@@ -52,7 +52,7 @@ protected:
         Caller c(start_node(args));
         EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
         EXPECT_TRUE(c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
-                    c.answer("Quill\r", main_prompt))
+                    c.answer("Quill\r", scan_question) && c.answer("N\r", main_prompt))
             << c.term().describe();
         return c;
     }
