@@ -437,6 +437,41 @@ def areahdr():
     return s.render(clear=True)
 
 
+def message_header(style):
+    """header.1 and header.2: the block above each message for callers whose
+    MSGHEADER is 1 (every new caller's) or 2. The node reads them as
+    templates with the message's codes: |MC number, |MN total, |MD date, |MT
+    time, |FR author, |TO addressee, |TI title, |CB area; any other code is
+    dropped, so colours are ANSI. They clear the screen themselves, and the
+    text of the message starts where the cursor ends, below the frame."""
+    if style == 1:
+        s = Screen(rows=6)
+        s.box(1, 1, 6, 78, fg=9, title="Message", title_fg=15)
+        for row, col, label in [(2, 4, "Number"), (3, 4, "From"), (4, 4, "To"), (5, 4, "Title"),
+                                (2, 44, "Area"), (3, 44, "Posted")]:
+            s.put(row, col, "▒", 3)
+            s.put(row, col + 2, label, 3)
+        s.field(2, 13, "|MC of |MN", 15)
+        s.field(3, 13, "|FR", 11)
+        s.field(4, 13, "|TO", 7)
+        s.field(5, 13, "|TI", 15)
+        s.field(2, 53, "|CB", 11)
+        s.field(3, 53, "|MD |MT", 7)
+        return s.render(clear=True, blank_below=False)
+    s = Screen(rows=3)
+    s.put(3, 1, "─" * WIDTH, 8)
+    s.field(1, 1, "|MC", 15)
+    s.field(1, 5, "|TI", 11)
+    s.field(1, 53, "|MD |MT", 8)
+    s.field(2, 1, "by", 8)
+    s.field(2, 4, "|FR", 15)
+    s.field(2, 31, "to", 8)
+    s.field(2, 34, "|TO", 7)
+    s.field(2, 62, "in", 8)
+    s.field(2, 65, "|CB", 3)
+    return s.render(clear=True, blank_below=False)
+
+
 def news():
     # The news itself follows from includes/news.txt.
     s = Screen()
@@ -579,6 +614,8 @@ if __name__ == "__main__":
     write("sysop.ans", sysop())
     write("news.ans", news())
     write("areahdr.ans", areahdr())
+    write("header.1", message_header(1))
+    write("header.2", message_header(2))
     write("header.ans", header())
     write("goodbye.ans", goodbye())
     write("edithelp", edithelp())

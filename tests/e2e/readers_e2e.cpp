@@ -93,17 +93,20 @@ TEST_F(ReadersTest, PostReadAndReplyWithAQuote)
     ASSERT_EQ(headers().size(), 3u);
     EXPECT_EQ(headers()[2].FROM.str(), "Wren");
     EXPECT_EQ(headers()[2].SENDTO.str(), "All");
-    EXPECT_EQ(lines_of(texts()[2]), (std::vector<std::string>{"Hello from Wren", "a second line"}));
+    // The empty line the /S was typed on stays with the text.
+    EXPECT_EQ(lines_of(texts()[2]), (std::vector<std::string>{"Hello from Wren", "a second line", ""}));
     EXPECT_NE(node_logs(board()).find("Posted Message: First post"), std::string::npos);
 
     ASSERT_TRUE(c.answer("R\r", "Range")) << t.describe();
     EXPECT_NE(c.plain().find("Range [1..3]"), std::string::npos);
     ASSERT_TRUE(c.answer("3\r", bar_title)) << t.describe();
-    const std::string screen = t.screen_text();
-    EXPECT_NE(screen.find("Msg: 3 of 3"), std::string::npos) << t.describe();
-    EXPECT_NE(screen.find("From: Wren"), std::string::npos) << t.describe();
-    EXPECT_NE(screen.find("Title: First post"), std::string::npos) << t.describe();
-    EXPECT_NE(screen.find("Hello from Wren"), std::string::npos) << t.describe();
+    // A new caller's header is the sample board's header.1.
+    EXPECT_NE(t.row_text(2).find("Number 3 of 3"), std::string::npos) << t.describe();
+    EXPECT_NE(t.row_text(2).find("Area   General Chatter"), std::string::npos) << t.describe();
+    EXPECT_NE(t.row_text(3).find("From   Wren"), std::string::npos) << t.describe();
+    EXPECT_NE(t.row_text(4).find("To     All"), std::string::npos) << t.describe();
+    EXPECT_NE(t.row_text(5).find("Title  First post"), std::string::npos) << t.describe();
+    EXPECT_EQ(t.row_text(7), "Hello from Wren") << t.describe();
 
     // The reply: addressee and title as proposed, a quote of everything.
     ASSERT_TRUE(c.answer("R", "To:")) << t.describe();
@@ -198,15 +201,15 @@ TEST_F(ReadersTest, NewscanOfferedAtLoginAcrossTheAreas)
     ASSERT_TRUE(log_in_sysop(c, true)) << t.describe();
     ASSERT_TRUE(c.answer("Y\r", scan_title)) << t.describe();
     EXPECT_NE(c.plain().find("New Scanning Area: General Chatter"), std::string::npos);
-    EXPECT_NE(t.screen_text().find("Title: Say hello"), std::string::npos) << t.describe();
+    EXPECT_NE(t.screen_text().find("Title  Say hello"), std::string::npos) << t.describe();
     ASSERT_TRUE(c.answer("N", scan_title)) << t.describe();
-    EXPECT_NE(t.screen_text().find("Title: House rules"), std::string::npos) << t.describe();
+    EXPECT_NE(t.screen_text().find("Title  House rules"), std::string::npos) << t.describe();
     ASSERT_TRUE(c.answer("N", "Post a message in this area?")) << t.describe();
     ASSERT_TRUE(c.answer("N", scan_title)) << t.describe();
-    EXPECT_NE(t.screen_text().find("Title: The roost is open"), std::string::npos) << t.describe();
+    EXPECT_NE(t.screen_text().find("Title  The roost is open"), std::string::npos) << t.describe();
     ASSERT_TRUE(c.answer("N", "Post a message in this area?")) << t.describe();
     ASSERT_TRUE(c.answer("N", scan_title)) << t.describe();
-    EXPECT_NE(t.screen_text().find("Title: Terminals that work"), std::string::npos) << t.describe();
+    EXPECT_NE(t.screen_text().find("Title  Terminals that work"), std::string::npos) << t.describe();
     ASSERT_TRUE(c.answer("N", "Post a message in this area?")) << t.describe();
     ASSERT_TRUE(c.answer("N", "press a key for the main menu")) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
@@ -288,7 +291,7 @@ TEST_F(ReadersTest, AMessagePostedOnOneNodeIsNewOnTheOther)
     ASSERT_TRUE(post(two, "", "From node two", {"posted on node 2"})) << two_t.describe();
 
     ASSERT_TRUE(one.answer("A\r", scan_title)) << one.term().describe();
-    EXPECT_NE(one.term().screen_text().find("Title: From node two"), std::string::npos) << one.term().describe();
+    EXPECT_NE(one.term().screen_text().find("Title  From node two"), std::string::npos) << one.term().describe();
     EXPECT_NE(one.term().screen_text().find("posted on node 2"), std::string::npos) << one.term().describe();
     EXPECT_EQ(one.count(scan_title), 5u) << "only the new message";
 
