@@ -152,6 +152,19 @@ void BM_ReadForward(benchmark::State& state)
 }
 BENCHMARK(BM_ReadForward)->Unit(benchmark::kMillisecond);
 
+// What storage alone costs of that: READMSG of every message in turn.
+void BM_ReadMsgForward(benchmark::State& state)
+{
+    const MsgBase base = MsgBase::area(area_name(1), 1);
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    for (auto _ : state)
+        for (long k = 0; k < MESSAGES; ++k)
+            if (READMSG(base, h, *t, k) != MsgRead::Ok)
+                state.SkipWithError("READMSG failed");
+}
+BENCHMARK(BM_ReadMsgForward)->Unit(benchmark::kMillisecond);
+
 void BM_CatAllAreas(benchmark::State& state)
 {
     for (auto _ : state)
@@ -207,6 +220,9 @@ int main(int argc, char** argv)
     if (t.count("BM_ReadForward") && t.count("BM_CatOneArea") && t["BM_CatOneArea"] > 0)
         std::printf("  reading forward through %d messages: %.2fx\n", MESSAGES,
                     t["BM_ReadForward"] / t["BM_CatOneArea"]);
+    if (t.count("BM_ReadMsgForward") && t.count("BM_CatOneArea") && t["BM_CatOneArea"] > 0)
+        std::printf("  READMSG of the same 1000 messages (storage alone): %.2fx\n",
+                    t["BM_ReadMsgForward"] / t["BM_CatOneArea"]);
     if (t.count("BM_NewscanAllAreas") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
         std::printf("  newscan of %d areas of %d messages, all new: %.2fx\n", AREAS, MESSAGES,
                     t["BM_NewscanAllAreas"] / t["BM_CatAllAreas"]);

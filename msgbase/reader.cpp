@@ -114,6 +114,10 @@ struct Pass {
     int total = 0;
     bool newscan = false;
     int last = -1;
+    // The node table says "Reading Message" from the first message shown
+    // until a post, reply or edit says otherwise: written once, not once
+    // per message.
+    bool reading_noted = false;
 };
 
 enum class Leave { Next, Skip, Quit };
@@ -124,7 +128,10 @@ enum class Leave { Next, Skip, Quit };
 // now holds a message the caller may not see.
 bool show_one(Pass& p, long r, int c)
 {
-    NODEUPDATE(handle(), "Reading Message", NodeOp::Update);
+    if (!p.reading_noted) {
+        NODEUPDATE(handle(), "Reading Message", NodeOp::Update);
+        p.reading_noted = true;
+    }
     if (!read_message(p.base, MHDR, MSG, r) || !visible(MHDR))
         return false;
     show_message(MHDR, MSG, CURMSGAREANAME.view(), c, p.total);
@@ -192,7 +199,12 @@ Leave show_loop(Pass& p, long& r, int& c)
         if (!show_one(p, r, c))
             return Leave::Next;
         MENUBARREC bar = reader_bar(p.newscan ? "Newscan Messages" : "Read Messages", sysop);
-        switch (LIGHTBAR(bar)) {
+        const char key = LIGHTBAR(bar);
+        // Replying, posting and the second bar's editing note activities
+        // of their own.
+        if (key == 'R' || key == 'P' || key == 'O')
+            p.reading_noted = false;
+        switch (key) {
         case 'N': return Leave::Next;
         case 'R': reply_to(p.base, r); break;
         case 'B': {
