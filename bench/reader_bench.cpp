@@ -192,6 +192,27 @@ void BM_NewscanAllAreas(benchmark::State& state)
 }
 BENCHMARK(BM_NewscanAllAreas)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The common case: the caller has read everything, so the scan reads the
+// headers and the index of each area and no text.
+void BM_NewscanNothingNew(benchmark::State& state)
+{
+    std::string keys;
+    for (int n = 0; n < AREAS; ++n)
+        keys += std::string(MESSAGES, 'N') + "n";
+    forget_reading();
+    console_push_keys(keys);
+    newscan(true);  // everything read once, before the timing starts
+    console_take_captured();
+    for (auto _ : state) {
+        newscan(true);
+        state.PauseTiming();
+        if (console_take_captured().find("Newscan Messages") != std::string::npos)
+            state.SkipWithError("something was new");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_NewscanNothingNew)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -226,6 +247,8 @@ int main(int argc, char** argv)
     if (t.count("BM_NewscanAllAreas") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
         std::printf("  newscan of %d areas of %d messages, all new: %.2fx\n", AREAS, MESSAGES,
                     t["BM_NewscanAllAreas"] / t["BM_CatAllAreas"]);
+    if (t.count("BM_NewscanNothingNew") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
+        std::printf("  newscan of the same areas, nothing new: %.3fx\n", t["BM_NewscanNothingNew"] / t["BM_CatAllAreas"]);
     std::filesystem::remove_all(dir);
     benchmark::Shutdown();
     return 0;
