@@ -270,31 +270,44 @@ def startup():
     return s.render()
 
 
-# The main menu's choices: (frame, row, key, text). The plain screen lists
-# them; on the lightbar screen their texts come from menudata/mainbar.bar,
-# which this script writes from the same table.
+# The main menu's choices: (frame, row, key, text, column offset, width).
+# The plain screen lists them; on the lightbar screen their texts come from
+# menudata/mainbar.bar, which this script writes from the same table. Two
+# choices share a row of the left frame where the offset of the second is
+# SECOND_COLUMN; the width is that of its highlight (the text with a blank
+# either side), kept short enough that a highlight never covers the next
+# choice's key or the frame.
+SECOND_COLUMN = 17
+WIDE = 24   # every highlight of a row to itself as wide as the widest text
+NARROW = 14
+LAST = 11   # a second column's highlight, up to the frame
 MAIN_CHOICES = [
-    (1, 9, "M", "Choose a message area"),
-    (1, 10, "]", "Next area"),
-    (1, 11, "[", "Previous area"),
-    (1, 12, "1", "Conference 1 (main)"),
-    (1, 13, "2", "Conference 2 (games)"),
-    (1, 16, "W", "Who's on-line"),
-    (1, 17, "O", "Nodes and what they do"),
-    (1, 18, "N", "Board news"),
-    (2, 9, "V", "Is the SysOp around?"),
-    (2, 10, "P", "Page the SysOp"),
-    (2, 13, "C", "Change your password"),
-    (2, 14, "X", "Expert mode on/off"),
-    (2, 15, "8", "Line drawing on/off"),
-    (2, 16, "B", "Plain menu"),
-    (2, 17, "D", "Display settings"),
-    (2, 19, "G", "Goodbye"),
+    (1, 9, "R", "Read messages", 0, WIDE),
+    (1, 10, "E", "Enter a message", 0, WIDE),
+    (1, 11, "Z", "All new", 0, NARROW),
+    (1, 11, "A", "New here", SECOND_COLUMN, LAST),
+    (1, 12, "U", "Edit yours", 0, NARROW),
+    (1, 12, "K", "Delete", SECOND_COLUMN, LAST),
+    (1, 13, "M", "Choose an area", 0, WIDE),
+    (1, 14, "]", "Next area", 0, NARROW),
+    (1, 14, "[", "Previous", SECOND_COLUMN, LAST),
+    (1, 15, "1", "Main board", 0, NARROW),
+    (1, 15, "2", "Games", SECOND_COLUMN, LAST),
+    (1, 17, "W", "Who's on-line", 0, WIDE),
+    (1, 18, "O", "Nodes", 0, NARROW),
+    (1, 18, "N", "News", SECOND_COLUMN, LAST),
+    (2, 9, "V", "Is the SysOp around?", 0, WIDE),
+    (2, 10, "P", "Page the SysOp", 0, WIDE),
+    (2, 13, "C", "Change your password", 0, WIDE),
+    (2, 14, "X", "Expert mode on/off", 0, WIDE),
+    (2, 15, "8", "Line drawing on/off", 0, WIDE),
+    (2, 16, "B", "Plain menu", 0, WIDE),
+    (2, 17, "D", "Display settings", 0, WIDE),
+    (2, 19, "G", "Goodbye", 0, WIDE),
 ]
 SYSOP_ROW = 21
 SYSOP_CHOICES = [(16, "S", "SysOp menu"), (38, "Y", "Last page reason")]
 FRAME_LEFT = {1: 2, 2: 41}
-CHOICE_WIDTH = 24  # every highlight as wide as the widest text
 
 
 def main_menu(lightbar=False):
@@ -317,12 +330,12 @@ def main_menu(lightbar=False):
     s.box(7, 2, 14, 37, fg=9, title="Around the board")
     s.box(7, 41, 14, 37, fg=9, title="You")
     heading(s, 8, 5, "Messages")
-    heading(s, 15, 5, "People")
+    heading(s, 16, 5, "People")
     heading(s, 8, 44, "The SysOp")
     heading(s, 12, 44, "Your account")
     heading(s, 18, 44, "Leaving")
-    for frame, row, key, text in MAIN_CHOICES:
-        col = FRAME_LEFT[frame] + 5
+    for frame, row, key, text, offset, _ in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 5 + offset
         if lightbar:
             s.put(row, col, "[", 8)
             s.put(row, col + 1, key, 15)
@@ -358,9 +371,11 @@ def mainbar_file():
         "; The colours of the last choice line count for every choice.",
         "; Made by board/tools/make_screens.py together with the screen.",
     ]
-    for frame, row, key, text in MAIN_CHOICES:
-        col = FRAME_LEFT[frame] + 8
-        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(CHOICE_WIDTH - 2)}")
+    for frame, row, key, text, offset, width in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 8 + offset
+        if len(text) > width - 2:
+            raise ValueError(f"{text!r} is wider than its highlight")
+        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(width - 2)}")
     for col, key, text in SYSOP_CHOICES:
         lines.append(f"{col + 3},{SYSOP_ROW},{BAR_COLOURS},{key},{text.ljust(16)}")
     return ("\r\n".join(lines) + "\r\n").encode("cp437")
@@ -420,6 +435,41 @@ def areahdr():
     s.put(14, 43, "[", 11)
     s.put(14, 45, "step to the next and previous.", 8)
     return s.render(clear=True)
+
+
+def message_header(style):
+    """header.1 and header.2: the block above each message for callers whose
+    MSGHEADER is 1 (every new caller's) or 2. The node reads them as
+    templates with the message's codes: |MC number, |MN total, |MD date, |MT
+    time, |FR author, |TO addressee, |TI title, |CB area; any other code is
+    dropped, so colours are ANSI. They clear the screen themselves, and the
+    text of the message starts where the cursor ends, below the frame."""
+    if style == 1:
+        s = Screen(rows=6)
+        s.box(1, 1, 6, 78, fg=9, title="Message", title_fg=15)
+        for row, col, label in [(2, 4, "Number"), (3, 4, "From"), (4, 4, "To"), (5, 4, "Title"),
+                                (2, 44, "Area"), (3, 44, "Posted")]:
+            s.put(row, col, "▒", 3)
+            s.put(row, col + 2, label, 3)
+        s.field(2, 13, "|MC of |MN", 15)
+        s.field(3, 13, "|FR", 11)
+        s.field(4, 13, "|TO", 7)
+        s.field(5, 13, "|TI", 15)
+        s.field(2, 53, "|CB", 11)
+        s.field(3, 53, "|MD |MT", 7)
+        return s.render(clear=True, blank_below=False)
+    s = Screen(rows=3)
+    s.put(3, 1, "─" * WIDTH, 8)
+    s.field(1, 1, "|MC", 15)
+    s.field(1, 5, "|TI", 11)
+    s.field(1, 53, "|MD |MT", 8)
+    s.field(2, 1, "by", 8)
+    s.field(2, 4, "|FR", 15)
+    s.field(2, 31, "to", 8)
+    s.field(2, 34, "|TO", 7)
+    s.field(2, 62, "in", 8)
+    s.field(2, 65, "|CB", 3)
+    return s.render(clear=True, blank_below=False)
 
 
 def news():
@@ -564,6 +614,8 @@ if __name__ == "__main__":
     write("sysop.ans", sysop())
     write("news.ans", news())
     write("areahdr.ans", areahdr())
+    write("header.1", message_header(1))
+    write("header.2", message_header(2))
     write("header.ans", header())
     write("goodbye.ans", goodbye())
     write("edithelp", edithelp())

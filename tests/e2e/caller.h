@@ -20,6 +20,9 @@ namespace e2e {
 // Prompts of the sample board.
 inline constexpr std::string_view start_prompt = "Start >";
 inline constexpr std::string_view main_prompt = "Main >";
+// A login offers a scan of every area for new messages before the main
+// menu (the sample board's newscan menu).
+inline constexpr std::string_view scan_question = "Scan every message area for new messages?";
 
 inline std::string read_file(const std::string& path)
 {

@@ -9,6 +9,7 @@
 #include "core/records.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/area_source.h"
+#include "tools/corvcfg/welcome_messages.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
@@ -222,6 +223,7 @@ bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::s
         if (p.filename().string().starts_with("conf"))
             areas.push_back(p.string());
     plan_areas(areas, with_slash(host_path(c.MSGDIR.view())), keep_areas, plan, err);
+    plan_welcome_messages((src / "messages").string(), with_slash(host_path(c.MSGDIR.view())), plan, err);
     return err.empty();
 }
 
