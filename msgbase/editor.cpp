@@ -23,7 +23,6 @@ namespace {
 constexpr int MAXLINES = MAXMESSAGESIZE;  // 201
 constexpr int FIRST_ROW = 3;              // text rows 3..24
 constexpr int TEXT_ROWS = 22;
-constexpr int LAST_ROW = FIRST_ROW + TEXT_ROWS - 1;
 constexpr int LINE_WIDTH = 78;           // the longest line typing makes
 constexpr int PAGE = TEXT_ROWS - 4;      // lines a page key moves
 constexpr int MODE_COL = 34;             // status line fields

@@ -363,7 +363,7 @@ TEST_F(Editor, PagePausesComeBack)
     UREC->CONFIG = 1u << MOREPROMPTS;
     set_text({});
     EXPECT_TRUE(edit("hi\r/s\r"));
-    EXPECT_EQ(UREC->CONFIG, 1u << MOREPROMPTS);
+    EXPECT_EQ(std::uint32_t{UREC->CONFIG}, 1u << MOREPROMPTS);
 
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -383,7 +383,7 @@ TEST_F(Editor, Abandon)
 {
     set_text({"keep me"});
     EXPECT_FALSE(edit("\x1a" "n" "X" "\r/a\r" "y"));
-    EXPECT_EQ(text_->NUMLINES, 0);
+    EXPECT_EQ(int{text_->NUMLINES}, 0);
     EXPECT_EQ(text_->TEXT[0].size(), 0u);
 
     // "No" goes on editing where the cursor was.
@@ -433,7 +433,7 @@ TEST_F(Editor, Signature)
     lines.push_back("");
     set_text(lines);
     EXPECT_TRUE(edit(rep(PGDN, 12) + "/s\r"));
-    EXPECT_EQ(text_->NUMLINES, 201);
+    EXPECT_EQ(int{text_->NUMLINES}, 201);
     EXPECT_EQ(text_->TEXT[198].str(), "t199");
     EXPECT_EQ(text_->TEXT[199].str(), "-- Ann");
     EXPECT_EQ(text_->TEXT[200].str(), "Reed");
@@ -533,7 +533,7 @@ TEST_F(Editor, LimitsAt201Lines)
     lines.push_back("");
     set_text(lines);
     edit(rep(PGDN, 11) + "/q\rA\r" + "/s\r");
-    ASSERT_EQ(text_->NUMLINES, 201);
+    ASSERT_EQ(int{text_->NUMLINES}, 201);
     std::vector<std::string> tail;
     for (int i = 193; i < 201; ++i)
         tail.push_back(text_->TEXT[i].str());
@@ -544,7 +544,7 @@ TEST_F(Editor, LimitsAt201Lines)
     lines.push_back("");
     set_text(lines);
     edit(rep(PGDN, 11) + "/q\rA\r" + "/s\r");
-    EXPECT_EQ(text_->NUMLINES, 198);
+    EXPECT_EQ(int{text_->NUMLINES}, 198);
     EXPECT_EQ(text_->TEXT[197].str(), "");
 
     // A full text: no wrap on line 201, no line beyond it, no line inserted.
@@ -554,7 +554,7 @@ TEST_F(Editor, LimitsAt201Lines)
     lines.push_back(x(78));
     set_text(lines);
     edit(rep(PGDN, 12) + END + "b" + "\r" + DOWN + RIGHT + "\x06" + UP + END + "b" + "\x0e" + UP + "/s\r");
-    EXPECT_EQ(text_->NUMLINES, 201);
+    EXPECT_EQ(int{text_->NUMLINES}, 201);
     EXPECT_EQ(text_->TEXT[199].str(), x(78, 'c'));
     EXPECT_EQ(text_->TEXT[200].str(), x(78));
 }
@@ -636,7 +636,7 @@ TEST_F(EditorForms, Posting)
     MSGTXT t{};
     ASSERT_EQ(READMSG(base, h, t, 0), MsgRead::Ok);
     EXPECT_EQ(h.TITLE.str(), "Hello");
-    EXPECT_EQ(t.NUMLINES, 2);
+    EXPECT_EQ(int{t.NUMLINES}, 2);
     EXPECT_EQ(t.TEXT[0].str(), "new text");
 
     // Abandoned: nothing stored.
