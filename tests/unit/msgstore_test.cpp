@@ -990,15 +990,30 @@ TEST_F(PackDeath, KilledPacksNeverShowAWrongMessage)
         _exit(0);
     }
     for (int round = 0; round < 30; ++round) {
+        // The packer tells each step of its packs through a pipe; it is
+        // killed once it has told a varying number of them, wherever it has
+        // got to by then.
+        int steps[2];
+        ASSERT_EQ(pipe(steps), 0);
+        static int step_fd = -1;
         pid_t packer = fork();
         if (packer == 0) {
+            close(steps[0]);
+            step_fd = steps[1];
+            set_pack_step_hook([](PackStep) {
+                const char b = 's';
+                if (write(step_fd, &b, 1) != 1)
+                    _exit(4);
+            });
             for (;;)
                 PACKBASE(area_base(), 0);
         }
-        // Killed after a varying share of a pack's work (not a timing
-        // check: any moment will do).
-        std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 10)));
+        close(steps[1]);
+        char b;
+        for (int told = 0; told < round % 9; ++told)
+            ASSERT_EQ(read(steps[0], &b, 1), 1);
         kill(packer, SIGKILL);
+        close(steps[0]);
         int status = 0;
         ASSERT_EQ(waitpid(packer, &status, 0), packer);
         const int n = COUNTMSGS(area_base(), true);
