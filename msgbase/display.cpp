@@ -130,7 +130,7 @@ bool show_message(const MSGHDR& hdr, const MSGTXT& txt, std::string_view area_na
     // Rows already on the screen count towards the first screenful.
     const int page = lines_per_page();
     int used = std::clamp(CONROW() - 1, 0, page);
-    const int lines = std::clamp<int>(txt.NUMLINES, 0, MAXMESSAGESIZE);
+    const int lines = std::clamp(int{txt.NUMLINES}, 0, MAXMESSAGESIZE);
     for (int i = 0; i < lines; ++i) {
         if (used >= page) {
             if (!more())

@@ -137,7 +137,7 @@ bool show_one(Pass& p, long r, int c)
     show_message(MHDR, MSG, CURMSGAREANAME.view(), c, p.total);
     MSGHDR counted = MHDR;
     if (written(MARKREAD(p.base, counted, r, p.newscan, false)) && p.newscan)
-        p.last = std::clamp<std::int32_t>(counted.ID, -1, 32767);
+        p.last = std::clamp(std::int32_t{counted.ID}, std::int32_t{-1}, std::int32_t{32767});
     return true;
 }
 

@@ -288,7 +288,7 @@ bool pack_locked(const MsgBaseFiles& f, long skip, bool renumber_anyway)
         std::vector<std::int32_t> old_ids;
         old_ids.reserve(kept.size());
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            old_ids.push_back(kept[i].ID);
+            old_ids.push_back(std::int32_t{kept[i].ID});
             kept[i].ID = static_cast<std::int32_t>(i);
         }
         if (new_index) {
@@ -539,7 +539,7 @@ MsgWrite MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, b
     if (at >= 0) {
         LASTMSGREC e{};
         if (ndx.read_at(at, e)) {
-            e.LASTMSG = static_cast<std::int16_t>(std::clamp<std::int32_t>(h.ID, -1, max_index_id));
+            e.LASTMSG = static_cast<std::int16_t>(std::clamp(std::int32_t{h.ID}, std::int32_t{-1}, max_index_id));
             ndx.write_at(at, e);
         }
         return MsgWrite::Ok;

@@ -378,7 +378,7 @@ TEST_F(AreaTool, WelcomeMessagesGoIntoAreasWithoutMessages)
             EXPECT_EQ(+h.ID, static_cast<std::int32_t>(i));
             EXPECT_FALSE(h.DELETED);
             EXPECT_EQ(h.FROM.str(), "SysOp");
-            EXPECT_NE(h.WHEN, 0);
+            EXPECT_NE(+h.WHEN, 0);
             out.push_back(h.TITLE.str());
         }
         return out;

@@ -256,19 +256,19 @@ TEST_F(Areas, EditorSavesAfterAnEditLeftUnsaved)
     edit_current_area();
     BOARDREC a{};
     ASSERT_TRUE(read_area(2, a));
-    EXPECT_EQ(a.MAXMSGS, 100);
+    EXPECT_EQ(+a.MAXMSGS, 100);
     CONCLEAR();
     console_push_keys("k\x19" "5\rq\r"s);
     edit_current_area();
     EXPECT_EQ(screen().find("changed on another node"), std::string::npos) << screen();
     ASSERT_TRUE(read_area(2, a));
-    EXPECT_EQ(a.MAXMSGS, 77);
-    EXPECT_EQ(a.NUMTODEL, 5);
+    EXPECT_EQ(+a.MAXMSGS, 77);
+    EXPECT_EQ(+a.NUMTODEL, 5);
     // Saved once, saved again.
     console_push_keys("k\x19" "6\rq\r"s);
     edit_current_area();
     ASSERT_TRUE(read_area(2, a));
-    EXPECT_EQ(a.NUMTODEL, 6);
+    EXPECT_EQ(+a.NUMTODEL, 6);
     EXPECT_EQ(names_on_disk(), (std::vector<std::string>{"General", "Tech Talk"}));
 }
 

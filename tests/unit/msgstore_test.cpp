@@ -746,7 +746,7 @@ protected:
     {
         std::vector<std::int32_t> out;
         for (const MSGHDR& h : read_headers(area_base()))
-            out.push_back(h.ID);
+            out.push_back(+h.ID);
         return out;
     }
 };
@@ -780,7 +780,7 @@ TEST_F(MsgIds, APackNearTheLimitNumbersAnewAndTheIndexFollows)
 
     // The next message follows the new numbers and is new to everyone.
     ASSERT_EQ(APPENDMSG(area_base(), header("After"), *text("After")), 4);
-    EXPECT_EQ(at(4).ID, 4);
+    EXPECT_EQ(+at(4).ID, 4);
     for (const char* who : {"SysOp", "Ann Reed", "Bob Stone", "Wrapped"}) {
         UREC->HANDLE = who;
         EXPECT_TRUE(ISNEWMSG(area_base(), at(4))) << who;

@@ -529,7 +529,7 @@ TEST_F(Reader, NewscanShowsWhatIsNewAndTheIndexFollows)
     EXPECT_EQ(count_of(out, "<T3> line 1"), 1u);
     EXPECT_EQ(count_of(out, "<T4> line 1"), 1u);
     EXPECT_EQ(out.find("<T1> line 1"), std::string::npos);
-    EXPECT_EQ(last_read(base()), at(3).ID);
+    EXPECT_EQ(last_read(base()), +at(3).ID);
 
     // Nothing new: nothing shown and no question.
     newscan(false);
@@ -554,11 +554,11 @@ TEST_F(Reader, NewscanOfAllAreas)
     EXPECT_EQ(shown(), (std::vector<std::string>{"G1", "P1", "X1"}));
     EXPECT_EQ(CURMSGAREA, 1);
     UREC->HANDLE = "Ann Reed";
-    EXPECT_EQ(last_read(base()), at(0).ID) << "S left G2 new";
+    EXPECT_EQ(last_read(base()), +at(0).ID) << "S left G2 new";
 
     post("X2", "Bob Stone", "All", base("Tech Talk"));
     console_push_keys("Q");
     newscan(true);
     EXPECT_EQ(shown(), (std::vector<std::string>{"G2"}));
-    EXPECT_EQ(last_read(base("Tech Talk")), at(0, base("Tech Talk")).ID) << "Q ended the scan before Tech Talk";
+    EXPECT_EQ(last_read(base("Tech Talk")), +at(0, base("Tech Talk")).ID) << "Q ended the scan before Tech Talk";
 }
