@@ -77,9 +77,9 @@ bool make_board(const std::string& dir)
         if (APPENDMSG(general, h, *txt) != k)
             return false;
     }
-    MSGHDR h{};
+    MSGHDR h = read_headers(general, MESSAGES / 2 - 1, 1).at(0);
     return last_read(general) == -1 &&
-           MARKREAD(general, h, MESSAGES / 2 - 1, true, false) &&
+           MARKREAD(general, h, MESSAGES / 2 - 1, true, false) == MsgWrite::Ok &&
            last_read(general) == MESSAGES / 2 - 1;
 }
 

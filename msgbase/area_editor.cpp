@@ -65,11 +65,28 @@ void redraw_field(const BOARDREC& a, const EditRow& r)
     show_value(a, r);
 }
 
+// A message at the field for two seconds, then gone whole: the field is
+// redrawn over a clean row, never beside what is left of the message.
 void flash_at(int row, const std::string& text)
 {
     SETCOLOR(12);
     OUTAT(24, row, text);
     CONDELAY(2000);
+    CLEARFIELD(24, row, static_cast<int>(text.size()));
+}
+
+// The line under the box tells how long a text field may be while it is
+// edited: what does not fit is not taken.
+constexpr int hint_row = 19;
+void show_hint(int width)
+{
+    MOVETO(1, hint_row);
+    PIPEOUT2("|08Up to " + std::to_string(width) + " characters; Enter keeps the field.");
+}
+void clear_hint()
+{
+    MOVETO(1, hint_row);
+    CLEARLINE();
 }
 
 bool valid_area_command(std::string_view c)
@@ -131,8 +148,10 @@ bool area_editor(BOARDREC& a)
             continue;  // I, T, A and % do nothing
         auto edit_text = [&](auto& field) {
             std::string s(field.view());
+            show_hint(row->width);
             SETCOLOR(user().CMDCOLOR);
             FIELDEDIT(s, 24, row->row, row->width);
+            clear_hint();
             field = s;
             redraw_field(a, *row);
         };
@@ -211,12 +230,15 @@ bool area_editor(BOARDREC& a)
 void edit_current_area()
 {
     BOARDREC& area = editable_current_area();
-    const BOARDREC before = area;
     if (!area_editor(area) || current_area_position() < 0)
         return;
     // Another node may have deleted or moved areas since this one was read:
-    // the record is written back only where the same area still stands.
-    if (!rewrite_area_if_unchanged(current_area_position(), before, area)) {
+    // the record is written back only where the area as it was read still
+    // stands (not the copy an unsaved edit left behind).
+    const BOARDREC& before = current_area_as_loaded();
+    if (rewrite_area_if_unchanged(current_area_position(), before, area)) {
+        current_area_saved();
+    } else {
         PIPEOUTLN("|12The area list changed on another node; nothing was saved.");
         WRITELOG("|12Area edit not saved: the list changed meanwhile (" + before.AREANAME.str() + ")");
     }

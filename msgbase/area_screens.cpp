@@ -22,6 +22,10 @@ CStr<25> CURMSGAREANAME;
 namespace {
 
 BOARDREC cur_area{};
+// The current area as it was read from the list: an edit left unsaved stays
+// in cur_area, and a later save must compare the list with this, not with
+// the edited copy.
+BOARDREC cur_area_loaded{};
 int cur_area_record = -1;  // record the current area was read from
 
 const USERREC& user() { return user_record(); }
@@ -62,6 +66,20 @@ std::vector<TemplateCode> area_list_codes(const BOARDREC* a, bool with_count)
     };
 }
 
+// The built-in list: command, name, description and count in columns that
+// never run into each other, 79 columns in all (column 80 would wrap). A
+// name longer than its column (21 of its 25 characters) is cut there; the
+// description has room for all 40.
+constexpr int list_width = 79;
+std::string list_row(std::string_view cmd, std::string_view name, std::string_view description,
+                     std::string_view count)
+{
+    std::string row = " " + PADTEXT(cmd.substr(0, 8), 10) + PADTEXT(name.substr(0, 21), 22) +
+                      PADTEXT(description.substr(0, 40), 41);
+    row += std::string(count.size() < 5 ? 5 - count.size() : 0, ' ') + std::string(count.substr(0, 5));
+    return row;
+}
+
 }  // namespace
 
 void init_message_areas()
@@ -73,6 +91,8 @@ void init_message_areas()
 
 const BOARDREC& current_area() { return cur_area; }
 BOARDREC& editable_current_area() { return cur_area; }
+const BOARDREC& current_area_as_loaded() { return cur_area_loaded; }
+void current_area_saved() { cur_area_loaded = cur_area; }
 int current_area_position() { return cur_area_record; }
 
 int count_areas()
@@ -139,6 +159,7 @@ void CHANGEAREA(int n, bool newscan_style)
         return;
     }
     BOARDREC kept = cur_area;
+    BOARDREC kept_loaded = cur_area_loaded;
     int kept_record = cur_area_record;
     BOARDREC fresh{};
     if (!read_area(n, fresh)) {
@@ -147,12 +168,14 @@ void CHANGEAREA(int n, bool newscan_style)
     }
     if (!CHECKACCESS(fresh.FLAGS.view())) {
         cur_area = kept;
+        cur_area_loaded = kept_loaded;
         cur_area_record = kept_record;
         CURMSGAREANAME = cur_area.AREANAME.view();
         show_area_header(cur_area, message_count(cur_area), newscan_style);
         return;
     }
     cur_area = fresh;
+    cur_area_loaded = fresh;
     cur_area_record = n - 1;
     CURMSGAREA = static_cast<std::uint8_t>(n);
     CURMSGAREANAME = cur_area.AREANAME.view();
@@ -165,11 +188,13 @@ void show_area_list()
     if (EXIST(menu_file("msgarea.top"))) {
         SHOWFILE(menu_file("msgarea.top"));
     } else {
+        // A bar between two rows of half blocks, its headings over the
+        // columns of the rows below.
         CLS();
-        PIPEOUT("|08\xdc");
-        SETCOLORS(11, 3);
-        OUTLN("\xb3 Area Cmd \xb3 Name             \xb3 Description                     \xb3 # Msgs \xb3");
-        PIPEOUTLN("|08" + std::string(74, '\xdf') + " ");
+        PIPEOUTLN("|08" + std::string(list_width, '\xdc'));
+        SETCOLORS(15, 3);
+        OUTLN(list_row("Area Cmd", "Name", "Description", "Msgs"));
+        PIPEOUTLN("|08" + std::string(list_width, '\xdf'));
     }
     SETCOLOR(user().REGULARCOLOR);
     std::vector<BOARDREC> areas = all_areas();
@@ -192,8 +217,8 @@ void show_area_list()
     BOARDREC a{};
     while (next_visible(a)) {
         if (!have_mid) {
-            OUTLN("  " + PADTEXT(a.AREACMD.view(), 11) + PADTEXT(a.AREANAME.view(), 20) +
-                  PADTEXT(a.DESCRIPTION.view(), 40) + std::to_string(message_count(a)));
+            OUTLN(list_row(a.AREACMD.view(), a.AREANAME.view(), a.DESCRIPTION.view(),
+                           std::to_string(message_count(a))));
             continue;
         }
         // Each NX moves to the next area the caller may see. After an NX

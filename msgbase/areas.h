@@ -29,6 +29,10 @@ const BOARDREC& current_area();
 // record it was read from (-1 until an area is entered).
 BOARDREC& editable_current_area();
 int current_area_position();
+// The current area as the list held it when it was entered or last saved,
+// and the mark that a save has just written editable_current_area().
+const BOARDREC& current_area_as_loaded();
+void current_area_saved();
 
 void CHANGEAREA(int n, bool newscan_style);
 void SELECTAREA();

@@ -3,6 +3,7 @@
 #include "core/gensubs.h"
 #include "core/vars.h"
 #include "msgbase/areas.h"
+#include "msgbase/reader.h"
 #include "msgbase/storage.h"
 
 namespace {
@@ -22,6 +23,12 @@ constexpr CommandEntry table[] = {
          if (CURMSGAREA > 0)
              PACKBASE(MsgBase::area(CURMSGAREANAME.view(), CURCONF), 10);
      }},
+    {"MREAD", [](const Command&) { read_messages(); }},
+    {"MPOST", [](const Command&) { post_message(); }},
+    {"MKILL", [](const Command&) { delete_messages(0); }},
+    {"MEDIT", [](const Command&) { edit_message(0); }},
+    // ALL in either parameter scans every area the caller may enter.
+    {"MNEWS", [](const Command& c) { newscan(c.p1 == "all" || c.p2 == "all"); }},
 };
 static_assert(table_matches(table, msgbase_command_names));
 

@@ -7,6 +7,7 @@
 
 inline constexpr std::string_view msgbase_command_names[] = {
     "MAREA", "MAREX", "MNEXT", "MPREV", "BEDIT", "MAKEA", "KILLM", "KFARA", "!ADEL",
+    "MREAD", "MPOST", "MKILL", "MEDIT", "MNEWS",
 };
 
 CommandTable msgbase_commands();

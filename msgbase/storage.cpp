@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +65,88 @@ struct BaseFiles {
 };
 
 IndexReport index_report;
+
+void (*pack_step_hook)(PackStep) = nullptr;
+
+void pack_step(PackStep step)
+{
+    if (pack_step_hook)
+        pack_step_hook(step);
+}
+
+// The highest ID the last-read index can hold.
+constexpr std::int32_t max_index_id = std::numeric_limits<std::int16_t>::max();
+
+// --- a pack's marker: what it still has to put in place ---
+
+// The renames a marker may ask for, by extension: the text file (of any
+// conference, or DAT), the header file and the index. Nothing else is ever
+// renamed, whatever a marker file holds.
+bool marker_pair_allowed(std::string_view from, std::string_view to)
+{
+    auto digits = [](std::string_view e) {
+        return e.size() == 3 && std::all_of(e.begin(), e.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return (from == "%%%" && (digits(to) || to == "DAT")) || (from == "!!!" && to == "HDR") ||
+           (from == "###" && to == "NDX");
+}
+
+// The base's files without their extensions (MSGDIR + name).
+std::string file_prefix(const MsgBaseFiles& f) { return f.hdr.substr(0, f.hdr.size() - 4); }
+
+std::string extension(const std::string& path) { return path.substr(path.rfind('.') + 1); }
+
+// Finishes a pack that died after its marker: every new file still beside
+// its target is renamed over it, then the marker goes. The renames that were
+// done already are not done again (their temporaries are gone). False when
+// a rename fails: the marker stays and the base is not to be used.
+bool finish_pack_locked(const MsgBaseFiles& f)
+{
+    std::string text;
+    if (!read_whole_file(f.pack_marker, text))
+        return !file_exists(f.pack_marker);
+    const std::string prefix = file_prefix(f);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        std::string_view line = std::string_view(text).substr(at, nl - at);
+        at = nl + 1;
+        const std::size_t sp = line.find(' ');
+        if (sp == std::string_view::npos || !marker_pair_allowed(line.substr(0, sp), line.substr(sp + 1)))
+            continue;
+        const std::string from = prefix + "." + std::string(line.substr(0, sp));
+        const std::string to = prefix + "." + std::string(line.substr(sp + 1));
+        struct stat st;
+        if (lstat(from.c_str(), &st) == 0 && std::rename(from.c_str(), to.c_str()) != 0)
+            return false;
+    }
+    return unlink(f.pack_marker.c_str()) == 0 || errno == ENOENT;
+}
+
+// Every operation calls this once it holds the base's lock: a pack that died
+// half-way is finished first (under an exclusive lock, taken now when the
+// operation only reads). False when the base cannot be brought to one
+// whole state; the operation then works as if the base were missing.
+bool base_ready(BaseLock& lock, const MsgBaseFiles& f, bool exclusive)
+{
+    if (!file_exists(f.pack_marker))
+        return true;
+    if (!exclusive) {
+        lock.make_exclusive();
+        if (!file_exists(f.pack_marker))
+            return true;  // another node finished it meanwhile
+    }
+    return finish_pack_locked(f);
+}
+
+bool sync_and_close(RecFile& file)
+{
+    bool ok = file.is_open() && ::fsync(file.fd()) == 0;
+    file.close();
+    return ok;
+}
 
 // --- the last-read index; the caller holds the base lock ---
 
@@ -125,9 +210,136 @@ bool lookup_locked(const MsgBaseFiles& f, std::string_view handle, int& last)
     return ndx.is_open() && find_entry(ndx, handle, last) >= 0;
 }
 
+// --- the pack; the caller holds the base lock exclusively, the base ready ---
+
+// Each index entry moves to the new number of the last message it had read:
+// the count of kept messages whose old ID it had reached, less one. An entry
+// below -1 was written by a node that kept IDs above 32767 in 16 bits: it
+// is taken back to what it meant.
+void renumber_index(std::vector<LASTMSGREC>& entries, std::vector<std::int32_t> old_ids)
+{
+    std::sort(old_ids.begin(), old_ids.end());
+    for (LASTMSGREC& e : entries) {
+        if (e.LASTMSG == -1)
+            continue;
+        const long last = e.LASTMSG < -1 ? e.LASTMSG + 65536L : e.LASTMSG;
+        const auto read = std::upper_bound(old_ids.begin(), old_ids.end(), last) - old_ids.begin();
+        e.LASTMSG = static_cast<std::int16_t>(read - 1);
+    }
+}
+
+bool write_records(const std::string& path, const void* recs, std::size_t recsize, std::size_t n)
+{
+    RecFile out(path, recsize, OpenMode::Create);
+    const char* p = static_cast<const char*>(recs);
+    for (std::size_t i = 0; i < n && out.is_open(); ++i)
+        if (!out.write(p + i * recsize))
+            return false;
+    return sync_and_close(out);
+}
+
+bool pack_locked(const MsgBaseFiles& f, long skip, bool renumber_anyway)
+{
+    BaseFiles old;
+    if (!old.open(f, OpenMode::Read))
+        return false;
+    RecordFile<MSGTXT> texts_out(f.txt_temp, OpenMode::Create);
+
+    // Every header is kept unless skipped or deleted. A header past the end
+    // of this conference's texts keeps an empty text (its own is in another
+    // conference's file); texts past the last header pair with nothing and go.
+    // Headers and texts are read here block by block side by side rather
+    // than with RecordFile::walk, which walks one file: the pack needs header
+    // k and text k together, and the text file may end before the headers.
+    // The kept headers are written at the end, when it is known whether
+    // their IDs are to be numbered anew.
+    const long headers = old.hdr.count();
+    const long texts = old.txt.count();
+    bool ok = texts_out.is_open();
+    std::vector<MSGHDR> kept;
+    std::vector<MSGHDR> hbuf(static_cast<std::size_t>(TXT_BLOCK));
+    std::vector<MSGTXT> tbuf(static_cast<std::size_t>(TXT_BLOCK));
+    const MSGTXT empty_text{};
+    for (long start = std::max(skip, 0L); ok && start < headers; start += TXT_BLOCK) {
+        const long nh = std::min(TXT_BLOCK, headers - start);
+        const long nt = std::clamp(texts - start, 0L, nh);
+        ok = old.hdr.seek(start) && old.hdr.read_many(hbuf.data(), nh) == nh &&
+             (nt == 0 || (old.txt.seek(start) && old.txt.read_many(tbuf.data(), nt) == nt));
+        for (long i = 0; ok && i < nh; ++i) {
+            const MSGHDR& h = hbuf[static_cast<std::size_t>(i)];
+            if (h.DELETED)
+                continue;
+            ok = texts_out.write(i < nt ? tbuf[static_cast<std::size_t>(i)] : empty_text);
+            kept.push_back(h);
+        }
+    }
+    old.hdr.close();
+    old.txt.close();
+    ok = sync_and_close(texts_out) && ok;
+
+    // Near the limit of the index's 16 bits the messages are numbered from 0
+    // again, and the index follows them.
+    std::int32_t highest = -1;
+    for (const MSGHDR& h : kept)
+        highest = std::max(highest, std::int32_t{h.ID});
+    const bool renumber = renumber_anyway || highest >= renumber_from;
+    const bool new_index = renumber && !f.ndx.empty() && file_exists(f.ndx);
+    if (ok && renumber) {
+        std::vector<std::int32_t> old_ids;
+        old_ids.reserve(kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            old_ids.push_back(std::int32_t{kept[i].ID});
+            kept[i].ID = static_cast<std::int32_t>(i);
+        }
+        if (new_index) {
+            RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::Read);
+            std::vector<LASTMSGREC> entries = ndx.read_all();
+            ndx.close();
+            renumber_index(entries, std::move(old_ids));
+            ok = write_records(f.ndx_temp, entries.data(), sizeof(LASTMSGREC), entries.size());
+        }
+    }
+    ok = ok && write_records(f.hdr_temp, kept.data(), sizeof(MSGHDR), kept.size());
+    if (!ok) {
+        for (const std::string* t : {&f.txt_temp, &f.hdr_temp, &f.ndx_temp})
+            if (!t->empty())
+                unlink(t->c_str());
+        return false;
+    }
+    pack_step(PackStep::TempsWritten);
+
+    // From the marker on, the pack is as good as done: whoever opens the base
+    // next finishes what is left of the renames.
+    std::string marker = "%%% " + extension(f.txt) + "\n!!! HDR\n";
+    if (new_index)
+        marker += "### NDX\n";
+    if (!write_file_replacing(f.pack_marker, marker.data(), marker.size())) {
+        for (const std::string* t : {&f.txt_temp, &f.hdr_temp, &f.ndx_temp})
+            if (!t->empty())
+                unlink(t->c_str());
+        return false;
+    }
+    pack_step(PackStep::MarkerWritten);
+    if (std::rename(f.txt_temp.c_str(), f.txt.c_str()) != 0)
+        return false;
+    pack_step(PackStep::TextsInPlace);
+    if (std::rename(f.hdr_temp.c_str(), f.hdr.c_str()) != 0)
+        return false;
+    pack_step(PackStep::HeadersInPlace);
+    if (new_index) {
+        if (std::rename(f.ndx_temp.c_str(), f.ndx.c_str()) != 0)
+            return false;
+        pack_step(PackStep::IndexInPlace);
+    }
+    return unlink(f.pack_marker.c_str()) == 0;
+}
+
 }  // namespace
 
 void set_index_report(const IndexReport& report) { index_report = report; }
+void set_pack_step_hook(void (*hook)(PackStep)) { pack_step_hook = hook; }
+
+bool same_message(const MSGHDR& a, const MSGHDR& b) { return a.ID == b.ID && a.WHEN == b.WHEN; }
 
 MsgBaseFiles MsgBase::files() const
 {
@@ -136,11 +348,14 @@ MsgBaseFiles MsgBase::files() const
     MsgBaseFiles f;
     f.hdr = base + ".HDR";
     f.txt = base + (kind == MsgBaseKind::Area ? "." + PADRIGHT(std::to_string(conf), 3, '0') : ".DAT");
-    if (has_index())
+    if (has_index()) {
         f.ndx = base + ".NDX";
+        f.ndx_temp = base + ".###";
+    }
     f.txt_temp = base + ".%%%";
     f.hdr_temp = base + ".!!!";
     f.lock = base + ".LCK";
+    f.pack_marker = base + ".PAK";
     return f;
 }
 
@@ -148,20 +363,39 @@ long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
 {
     const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
+    if (!base_ready(lock, f, true))
+        return -1;
     BaseFiles b;
-    if (!b.open(f, OpenMode::Update))
-        return -1;
-
-    long headers = b.hdr.count();
-    long texts = b.txt.count();
-    // A new ID lies above every ID in the base, so that a last-read entry
-    // (which keeps an ID) never hides a message posted after a pack. Bases
-    // packed by older nodes may hold IDs out of order: the highest is looked
-    // for, not taken from the last header.
     std::int32_t highest = -1;
-    auto take_id = [&](long, const MSGHDR& h) { highest = std::max(highest, std::int32_t{h.ID}); };
-    if (!b.hdr.walk(take_id, 0, headers, HDR_BLOCK))
+    long headers = 0, texts = 0;
+    auto look = [&] {
+        if (!b.open(f, OpenMode::Update))
+            return false;
+        headers = b.hdr.count();
+        texts = b.txt.count();
+        // A new ID lies above every ID in the base, so that a last-read entry
+        // (which keeps an ID) never hides a message posted after a pack.
+        // Bases packed by older nodes may hold IDs out of order: the highest
+        // is looked for, not taken from the last header.
+        highest = -1;
+        auto take_id = [&](long, const MSGHDR& h) { highest = std::max(highest, std::int32_t{h.ID}); };
+        return b.hdr.walk(take_id, 0, headers, HDR_BLOCK);
+    };
+    if (!look())
         return -1;
+    // The IDs this append gives out (the gap's and the message's) must fit
+    // the index's 16 bits: otherwise the messages are numbered anew first.
+    auto too_high = [&] {
+        const long gap = std::max(0L, texts - headers);
+        const long top = std::max<long>(std::max(headers, texts), static_cast<long>(highest) + 1 + gap);
+        return top > max_index_id;
+    };
+    if (too_high()) {
+        b.hdr.close();
+        b.txt.close();
+        if (!pack_locked(f, 0, true) || !look() || too_high())
+            return -1;  // a base of 32,767 messages takes no more
+    }
     auto next_id = [&](long recno) {
         return static_cast<std::int32_t>(std::max<long>(recno, static_cast<long>(highest) + 1));
     };
@@ -206,7 +440,7 @@ MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
         return MsgRead::NoBase;
     BaseLock lock(f.lock, false);
     BaseFiles b;
-    if (!b.open(f, OpenMode::Read))
+    if (!base_ready(lock, f, false) || !b.open(f, OpenMode::Read))
         return MsgRead::NoBase;
     // Read into our own buffers: the caller's keep the previous message
     // unless both halves of this one arrive whole.
@@ -219,17 +453,37 @@ MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
     return MsgRead::Ok;
 }
 
-bool REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k)
+namespace {
+
+// Writes header (and text, unless null) over message k when the record still
+// holds the message hdr was read as.
+MsgWrite rewrite(const MsgBase& base, const MSGHDR& hdr, const MSGTXT* txt, long k)
 {
     const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
     BaseFiles b;
     // Only over an existing pair: writing past the end would leave a gap of
     // zero records that read as messages.
-    if (!b.open(f, OpenMode::ReadWrite) || k < 0 || k >= b.messages())
-        return false;
-    return b.txt.write_at(k, txt) && b.hdr.write_at(k, hdr);
+    if (!base_ready(lock, f, true) || !b.open(f, OpenMode::ReadWrite) || k < 0 || k >= b.messages())
+        return MsgWrite::Failed;
+    MSGHDR there;
+    if (!b.hdr.read_at(k, there))
+        return MsgWrite::Failed;
+    if (!same_message(there, hdr))
+        return MsgWrite::Moved;
+    if (txt && !b.txt.write_at(k, *txt))
+        return MsgWrite::Failed;
+    return b.hdr.write_at(k, hdr) ? MsgWrite::Ok : MsgWrite::Failed;
 }
+
+}  // namespace
+
+MsgWrite REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k)
+{
+    return rewrite(base, hdr, &txt, k);
+}
+
+MsgWrite rewrite_header(const MsgBase& base, const MSGHDR& hdr, long k) { return rewrite(base, hdr, nullptr, k); }
 
 int COUNTMSGS(const MsgBase& base, bool include_deleted)
 {
@@ -238,7 +492,7 @@ int COUNTMSGS(const MsgBase& base, bool include_deleted)
         return 0;
     BaseLock lock(f.lock, false);
     BaseFiles b;
-    if (!b.open(f, OpenMode::Read))
+    if (!base_ready(lock, f, false) || !b.open(f, OpenMode::Read))
         return 0;
     const long n = b.messages();
     if (include_deleted)
@@ -248,45 +502,51 @@ int COUNTMSGS(const MsgBase& base, bool include_deleted)
     return live;
 }
 
-bool MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply)
+MsgWrite MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply)
 {
     const MsgBaseFiles f = base.files();
     if (!file_exists(f.hdr))
-        return false;
+        return MsgWrite::Failed;
     BaseLock lock(f.lock, true);
+    if (!base_ready(lock, f, true))
+        return MsgWrite::Failed;
     MSGHDR h;
     {
         RecordFile<MSGHDR> hf(f.hdr, OpenMode::ReadWrite);
         if (!hf.is_open() || !hf.read_at(k, h))
-            return false;
+            return MsgWrite::Failed;
+        if (!same_message(h, hdr))
+            return MsgWrite::Moved;
         ++h.NUMREAD;
         if (is_reply) {
             ++h.NUMREPLY;
             h.FORWD = static_cast<std::int32_t>(k);
         }
         if (!hf.write_at(k, h))
-            return false;
+            return MsgWrite::Failed;
     }
     hdr = h;
     if (!base.has_index() || !update_index)
-        return true;
+        return MsgWrite::Ok;
 
     // The entry keeps the message's ID, not its record number: IDs survive a
-    // pack and are what ISNEWMSG compares with.
+    // pack and are what ISNEWMSG compares with. Appends and packs keep IDs
+    // within 16 bits; one that is not (a damaged header) is kept to the
+    // highest the entry holds rather than wrapped to a negative number.
     int last = -1;
     RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::ReadWrite);
     long at = ndx.is_open() ? find_entry(ndx, user_record().HANDLE.view(), last) : -1;
     if (at >= 0) {
         LASTMSGREC e{};
         if (ndx.read_at(at, e)) {
-            e.LASTMSG = static_cast<std::int16_t>(h.ID);
+            e.LASTMSG = static_cast<std::int16_t>(std::clamp(std::int32_t{h.ID}, std::int32_t{-1}, max_index_id));
             ndx.write_at(at, e);
         }
-        return true;
+        return MsgWrite::Ok;
     }
     ndx.close();
     add_to_index_locked(f, user_record());
-    return true;
+    return MsgWrite::Ok;
 }
 
 int last_read(const MsgBase& base)
@@ -297,10 +557,14 @@ int last_read(const MsgBase& base)
     const std::string_view handle = user_record().HANDLE.view();
     int last = -1;
     BaseLock lock(f.lock, false);
+    if (!base_ready(lock, f, false))
+        return -1;
     if (lookup_locked(f, handle, last))
         return last;
     // Building or extending the index writes it.
     lock.make_exclusive();
+    if (!base_ready(lock, f, true))
+        return -1;
     if (!file_exists(f.ndx))
         make_index_locked(f);
     if (lookup_locked(f, handle, last))
@@ -320,7 +584,8 @@ void MAKEINDEX(const MsgBase& base)
         return;
     const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
-    make_index_locked(f);
+    if (base_ready(lock, f, true))
+        make_index_locked(f);
 }
 
 void ADDTOINDEX(const MsgBase& base, const USERREC& u)
@@ -329,64 +594,22 @@ void ADDTOINDEX(const MsgBase& base, const USERREC& u)
         return;
     const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
-    add_to_index_locked(f, u);
+    if (base_ready(lock, f, true))
+        add_to_index_locked(f, u);
 }
 
 bool PACKBASE(const MsgBase& base, long skip)
 {
     const MsgBaseFiles f = base.files();
     BaseLock lock(f.lock, true);
-    BaseFiles old;
-    if (!old.open(f, OpenMode::Read))
-        return false;
-    BaseFiles packed;
-    packed.hdr.open(f.hdr_temp, OpenMode::Create);
-    packed.txt.open(f.txt_temp, OpenMode::Create);
-
-    // Every header is kept unless skipped or deleted. A header past the end
-    // of this conference's texts keeps an empty text (its own is in another
-    // conference's file); texts past the last header pair with nothing and go.
-    // Headers and texts are read here block by block side by side rather
-    // than with RecordFile::walk, which walks one file: the pack needs header
-    // k and text k together, and the text file may end before the headers.
-    const long headers = old.hdr.count();
-    const long texts = old.txt.count();
-    bool ok = packed.hdr.is_open() && packed.txt.is_open();
-    std::vector<MSGHDR> hbuf(static_cast<std::size_t>(TXT_BLOCK));
-    std::vector<MSGTXT> tbuf(static_cast<std::size_t>(TXT_BLOCK));
-    const MSGTXT empty_text{};
-    for (long start = std::max(skip, 0L); ok && start < headers; start += TXT_BLOCK) {
-        const long nh = std::min(TXT_BLOCK, headers - start);
-        const long nt = std::clamp(texts - start, 0L, nh);
-        ok = old.hdr.seek(start) && old.hdr.read_many(hbuf.data(), nh) == nh &&
-             (nt == 0 || (old.txt.seek(start) && old.txt.read_many(tbuf.data(), nt) == nt));
-        for (long i = 0; ok && i < nh; ++i) {
-            const MSGHDR& h = hbuf[static_cast<std::size_t>(i)];
-            if (!h.DELETED)
-                ok = packed.txt.write(i < nt ? tbuf[static_cast<std::size_t>(i)] : empty_text) &&
-                     packed.hdr.write(h);
-        }
-    }
-    packed.hdr.close();
-    packed.txt.close();
-    old.hdr.close();
-    old.txt.close();
-
-    // rename replaces each file in one step, so a node that opens a file
-    // finds the old one or the new one, never none; the lock keeps every
-    // node from seeing the new texts with the old headers in between.
-    if (ok && std::rename(f.txt_temp.c_str(), f.txt.c_str()) == 0 &&
-        std::rename(f.hdr_temp.c_str(), f.hdr.c_str()) == 0)
-        return true;
-    unlink(f.txt_temp.c_str());
-    unlink(f.hdr_temp.c_str());
-    return false;
+    return base_ready(lock, f, true) && pack_locked(f, skip, false);
 }
 
 void erase_base(const MsgBase& base)
 {
     const MsgBaseFiles f = base.files();
-    for (const std::string* name : {&f.ndx, &f.hdr, &f.txt, &f.lock})
+    for (const std::string* name :
+         {&f.ndx, &f.hdr, &f.txt, &f.pack_marker, &f.txt_temp, &f.hdr_temp, &f.ndx_temp, &f.lock})
         if (!name->empty() && file_exists(*name))
             std::remove(name->c_str());
 }
@@ -399,7 +622,7 @@ std::vector<MSGHDR> read_headers(const MsgBase& base, long first, long n)
         return out;
     BaseLock lock(f.lock, false);
     BaseFiles b;
-    if (!b.open(f, OpenMode::Read))
+    if (!base_ready(lock, f, false) || !b.open(f, OpenMode::Read))
         return out;
     long last = b.messages();
     if (n >= 0)

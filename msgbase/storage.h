@@ -15,7 +15,15 @@
 // Message IDs are unique and rising within a base: a new message gets
 // max(record count, highest ID + 1), which is its record number until the
 // base is first packed. The last-read index stores IDs, so newscan stays
-// right across packs.
+// right across packs. The index keeps them in 16 bits: when the IDs near
+// that limit a pack numbers the messages from 0 again and moves every
+// index entry with them (see PACKBASE).
+//
+// A pack replaces two or three files. It writes the new ones beside the old,
+// then a marker file (base + ".PAK") that names them, then renames them into
+// place and removes the marker. Whoever takes the base's lock next and finds
+// a marker finishes the renames first, so every opening of a base finds the
+// old files or the new ones, whatever instant a pack died at.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +46,10 @@ struct MsgBaseFiles {
     std::string txt_temp;  // pack temporaries
     std::string hdr_temp;
     std::string lock;
+    // Our own additions: the index written by a pack that renumbers, and the
+    // marker of a pack whose new files are complete but not all in place.
+    std::string ndx_temp;
+    std::string pack_marker;
 };
 
 // One message base: its kind and the name its files carry before their
@@ -76,19 +88,33 @@ enum class MsgRead : std::uint8_t {
 // Message k into hdr and txt; unless Ok they stay as they were.
 MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k);
 
-// Writes over message k; false (nothing written) when the files are missing
-// or hold no message k.
-bool REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k);
+// What became of a rewrite of a message by its record number.
+enum class MsgWrite : std::uint8_t {
+    Ok,
+    Moved,   // record k holds another message now (a pack on another node)
+    Failed,  // the files are missing, hold no message k, or cannot be written
+};
+// The message a record holds is known by its ID and its posting time, which
+// no rewrite changes (an ID alone may come again after the IDs were
+// numbered anew).
+bool same_message(const MSGHDR& a, const MSGHDR& b);
+
+// Writes over message k when record k still holds the message hdr was read
+// as (same_message); otherwise nothing is written.
+MsgWrite REWRITEMSG(const MsgBase& base, const MSGHDR& hdr, const MSGTXT& txt, long k);
+// The same for the header alone (a deletion): the text stays as it is.
+MsgWrite rewrite_header(const MsgBase& base, const MSGHDR& hdr, long k);
 
 // Messages of the base (whole header-and-text pairs), with or without the
 // deleted ones; 0 when the text file is missing.
 int COUNTMSGS(const MsgBase& base, bool include_deleted);
 
-// Raises NUMREAD of message k (and NUMREPLY, with FORWD := k, for a reply);
-// hdr receives the header as stored now. With update_index (never for
-// bulletins) the current user's LASTMSG becomes the message's ID; a user
-// missing from the index is added with -1. False when there is no header k.
-bool MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply);
+// Raises NUMREAD of message k (and NUMREPLY, with FORWD := k, for a reply)
+// when record k still holds the message hdr was read as; hdr then receives
+// the header as stored now. With update_index (never for bulletins) the
+// current user's LASTMSG becomes the message's ID; a user missing from the
+// index is added with -1.
+MsgWrite MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply);
 
 // True when the message is new for the current user (LASTMSG < ID). Builds
 // the index when missing and adds a user missing from it. Reads the index on
@@ -120,9 +146,27 @@ void set_index_report(const IndexReport& report);
 void ADDTOINDEX(const MsgBase& base, const USERREC& u);
 
 // Rewrites the base without its first skip messages and without the deleted
-// ones. The new files replace the old ones atomically. False when the base is
-// missing or the new files could not be written (the old ones then stay).
+// ones. The new files replace the old ones as one step (the marker above).
+// When the highest ID kept is near the 16-bit limit of LASTMSG
+// (renumber_from), the messages are numbered from 0 again and each index
+// entry moves to the new number of the last message it had read. False
+// when the base is missing or the new files could not be written (the old
+// ones then stay) or could not all be put in place (the next opening of
+// the base finishes that).
 bool PACKBASE(const MsgBase& base, long skip);
+// The highest ID a pack keeps as it is; from here on it numbers anew.
+inline constexpr std::int32_t renumber_from = 30000;
+
+// The steps of a pack, for tests that stop a pack at each one as a killed
+// node would: the hook runs at each step, under the base's lock.
+enum class PackStep : std::uint8_t {
+    TempsWritten,  // the new files are complete beside the old ones
+    MarkerWritten,
+    TextsInPlace,
+    HeadersInPlace,
+    IndexInPlace,  // a renumbering pack only
+};
+void set_pack_step_hook(void (*hook)(PackStep));
 
 // Erases the base's files that exist: index, header file, text file (of its
 // conference) and lock file. For an area that is deleted.

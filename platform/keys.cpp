@@ -455,6 +455,8 @@ void keys_open(bool capture, bool utf8, void (*flush)(), bool terminal_missing)
 
 void set_hangup_handler(void (*fn)()) { hangup_handler = fn; }
 
+HangupHandler current_hangup_handler() { return hangup_handler; }
+
 void console_push_keys(std::string_view keys)
 {
     if (pushed_pos == pushed.size()) {

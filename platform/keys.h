@@ -89,6 +89,12 @@ void console_push_keys(std::string_view keys);
 // busy elsewhere meets the flag at its next wait. Without a handler the node
 // ends with exit code 0.
 void set_hangup_handler(void (*fn)());
+// The handler set now (nullptr: none). A routine that must undo something
+// of its own before the call ends (a user setting it turned off for a
+// while, which the hang-up would save) puts its own handler in for that
+// time and hands over to this one.
+using HangupHandler = void (*)();
+HangupHandler current_hangup_handler();
 
 // Called by console_open (capture false) and console_open_capture (true):
 // forgets keys and half sequences of an earlier session; for a terminal,

@@ -195,6 +195,10 @@ char LIGHTBAR(MENUBARREC& r)
     SETCOLOR(user().MISCCOLOR);
     OUTSTR("\xb3");
     SETCOLOR(user().REGULARCOLOR);
+    // The title's row as it stands now: drawn on the last row, the bar
+    // scrolled the title up by one.
+    if (r.NUMCHOICES > 0 && r.MENUY[0] > 1)
+        r.BARY = static_cast<std::uint8_t>(r.MENUY[0] - 1);
 
     auto highlight = [&] {
         MOVETO(r.MENUX[b.prev - 1], r.MENUY[b.prev - 1]);

@@ -167,8 +167,6 @@ class Screen:
         return "".join(out).encode("cp437")
 
 
-
-
 def key_item(s, row, col, key, text, key_fg=15, text_fg=7):
     """One menu line: the key in brackets, then what it does."""
     s.put(row, col, "[", 8)
@@ -237,33 +235,46 @@ def startup():
     return s.render()
 
 
-# The main menu's choices: (frame, row, key, text). The plain screen lists
-# them; on the lightbar screen their texts come from menudata/mainbar.bar,
-# which this script writes from the same table.
+# The main menu's choices: (frame, row, key, text, column offset, width).
+# The plain screen lists them; on the lightbar screen their texts come from
+# menudata/mainbar.bar, which this script writes from the same table. Two
+# choices share a row of the left frame where the offset of the second is
+# SECOND_COLUMN; the width is that of its highlight (the text with a blank
+# either side), kept short enough that a highlight never covers the next
+# choice's key or the frame.
+SECOND_COLUMN = 17
+WIDE = 24   # every highlight of a row to itself as wide as the widest text
+NARROW = 14
+LAST = 11   # a second column's highlight, up to the frame
 MAIN_CHOICES = [
-    (1, 9, "M", "Choose a message area"),
-    (1, 10, "]", "Next area"),
-    (1, 11, "[", "Previous area"),
-    (1, 12, "1", "Conference 1 (main)"),
-    (1, 13, "2", "Conference 2 (games)"),
-    (1, 14, "F", "File areas"),
-    (1, 16, "W", "Who's on-line"),
-    (1, 17, "O", "Nodes and what they do"),
-    (1, 18, "N", "Board news"),
-    (1, 19, "J", "Doors: games and more"),
-    (2, 9, "V", "Is the SysOp around?"),
-    (2, 10, "P", "Page the SysOp"),
-    (2, 13, "C", "Change your password"),
-    (2, 14, "X", "Expert mode on/off"),
-    (2, 15, "8", "Line drawing on/off"),
-    (2, 16, "B", "Plain menu"),
-    (2, 17, "D", "Display settings"),
-    (2, 19, "G", "Goodbye"),
+    (1, 9, "R", "Read messages", 0, WIDE),
+    (1, 10, "E", "Enter a message", 0, WIDE),
+    (1, 11, "Z", "All new", 0, NARROW),
+    (1, 11, "A", "New here", SECOND_COLUMN, LAST),
+    (1, 12, "U", "Edit yours", 0, NARROW),
+    (1, 12, "K", "Delete", SECOND_COLUMN, LAST),
+    (1, 13, "M", "Choose an area", 0, WIDE),
+    (1, 14, "]", "Next area", 0, NARROW),
+    (1, 14, "[", "Previous", SECOND_COLUMN, LAST),
+    (1, 15, "1", "Main board", 0, NARROW),
+    (1, 15, "2", "Games", SECOND_COLUMN, LAST),
+    (1, 16, "F", "Files", 0, NARROW),
+    (1, 16, "J", "Doors", SECOND_COLUMN, LAST),
+    (1, 18, "W", "Who's on", 0, NARROW),
+    (1, 18, "O", "Nodes", SECOND_COLUMN, LAST),
+    (1, 19, "N", "News", 0, NARROW),
+    (2, 9, "V", "Is the SysOp around?", 0, WIDE),
+    (2, 10, "P", "Page the SysOp", 0, WIDE),
+    (2, 13, "C", "Change your password", 0, WIDE),
+    (2, 14, "X", "Expert mode on/off", 0, WIDE),
+    (2, 15, "8", "Line drawing on/off", 0, WIDE),
+    (2, 16, "B", "Plain menu", 0, WIDE),
+    (2, 17, "D", "Display settings", 0, WIDE),
+    (2, 19, "G", "Goodbye", 0, WIDE),
 ]
 SYSOP_ROW = 21
 SYSOP_CHOICES = [(16, "S", "SysOp menu"), (38, "Y", "Last page reason")]
 FRAME_LEFT = {1: 2, 2: 41}
-CHOICE_WIDTH = 24  # every highlight as wide as the widest text
 
 
 def main_menu(lightbar=False):
@@ -285,13 +296,13 @@ def main_menu(lightbar=False):
 
     s.box(7, 2, 14, 37, fg=9, title="Around the board")
     s.box(7, 41, 14, 37, fg=9, title="You")
-    heading(s, 8, 5, "Messages and files")
-    heading(s, 15, 5, "People")
+    heading(s, 8, 5, "Messages, files, doors")
+    heading(s, 17, 5, "People and news")
     heading(s, 8, 44, "The SysOp")
     heading(s, 12, 44, "Your account")
     heading(s, 18, 44, "Leaving")
-    for frame, row, key, text in MAIN_CHOICES:
-        col = FRAME_LEFT[frame] + 5
+    for frame, row, key, text, offset, _ in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 5 + offset
         if lightbar:
             s.put(row, col, "[", 8)
             s.put(row, col + 1, key, 15)
@@ -327,9 +338,11 @@ def mainbar_file():
         "; The colours of the last choice line count for every choice.",
         "; Made by board/tools/make_screens.py together with the screen.",
     ]
-    for frame, row, key, text in MAIN_CHOICES:
-        col = FRAME_LEFT[frame] + 8
-        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(CHOICE_WIDTH - 2)}")
+    for frame, row, key, text, offset, width in MAIN_CHOICES:
+        col = FRAME_LEFT[frame] + 8 + offset
+        if len(text) > width - 2:
+            raise ValueError(f"{text!r} is wider than its highlight")
+        lines.append(f"{col},{row},{BAR_COLOURS},{key},{text.ljust(width - 2)}")
     for col, key, text in SYSOP_CHOICES:
         lines.append(f"{col + 3},{SYSOP_ROW},{BAR_COLOURS},{key},{text.ljust(16)}")
     return ("\r\n".join(lines) + "\r\n").encode("cp437")
@@ -425,6 +438,41 @@ def files():
     s.centre_segments(20, [("Downloads and uploads speak ", 8), ("ZMODEM", 11),
                            (": see ZMODEM.TXT in the Reading Room.", 8)])
     return s.render()
+
+
+def message_header(style):
+    """header.1 and header.2: the block above each message for callers whose
+    MSGHEADER is 1 (every new caller's) or 2. The node reads them as
+    templates with the message's codes: |MC number, |MN total, |MD date, |MT
+    time, |FR author, |TO addressee, |TI title, |CB area; any other code is
+    dropped, so colours are ANSI. They clear the screen themselves, and the
+    text of the message starts where the cursor ends, below the frame."""
+    if style == 1:
+        s = Screen(rows=6)
+        s.box(1, 1, 6, 78, fg=9, title="Message", title_fg=15)
+        for row, col, label in [(2, 4, "Number"), (3, 4, "From"), (4, 4, "To"), (5, 4, "Title"),
+                                (2, 44, "Area"), (3, 44, "Posted")]:
+            s.put(row, col, "▒", 3)
+            s.put(row, col + 2, label, 3)
+        s.field(2, 13, "|MC of |MN", 15)
+        s.field(3, 13, "|FR", 11)
+        s.field(4, 13, "|TO", 7)
+        s.field(5, 13, "|TI", 15)
+        s.field(2, 53, "|CB", 11)
+        s.field(3, 53, "|MD |MT", 7)
+        return s.render(clear=True, blank_below=False)
+    s = Screen(rows=3)
+    s.put(3, 1, "─" * WIDTH, 8)
+    s.field(1, 1, "|MC", 15)
+    s.field(1, 5, "|TI", 11)
+    s.field(1, 53, "|MD |MT", 8)
+    s.field(2, 1, "by", 8)
+    s.field(2, 4, "|FR", 15)
+    s.field(2, 31, "to", 8)
+    s.field(2, 34, "|TO", 7)
+    s.field(2, 62, "in", 8)
+    s.field(2, 65, "|CB", 3)
+    return s.render(clear=True, blank_below=False)
 
 
 def news():
@@ -532,6 +580,60 @@ def door_return():
     return s.render(clear=True)
 
 
+# The message editor's help (Ctrl-U, F1, /?): the node clears the screen,
+# shows it and asks for a key on the row below it.
+EDIT_MOVING = [
+    ("Ctrl-E", "Up", "line up"),
+    ("Ctrl-X", "Down", "line down"),
+    ("Ctrl-S", "Left", "character left"),
+    ("Ctrl-D", "Right", "character right"),
+    ("Ctrl-A", "", "word left"),
+    ("Ctrl-F", "", "word right"),
+    ("Ctrl-Q", "Home", "start of the line"),
+    ("Ctrl-W", "End", "end of the line"),
+    ("Ctrl-R", "PgUp", "page up"),
+    ("Ctrl-C", "PgDn", "page down"),
+]
+EDIT_EDITING = [
+    ("Ctrl-G", "Del", "delete character"),
+    ("Ctrl-H", "BkSp", "delete to the left"),
+    ("Ctrl-T", "", "delete word"),
+    ("Ctrl-P", "", "delete to line end"),
+    ("Ctrl-Y", "", "delete line"),
+    ("Ctrl-N", "", "insert empty line"),
+    ("Ctrl-J", "", "join the next line"),
+    ("Ctrl-B", "", "reformat paragraph"),
+    ("Ctrl-I", "Tab", "to the next tab"),
+    ("Ctrl-V", "Ins", "insert/overstrike"),
+]
+
+
+def edithelp():
+    s = Screen()
+    banner(s, "Message Editor", "keys")
+    for left, title, keys in [(2, "Moving", EDIT_MOVING), (41, "Editing", EDIT_EDITING)]:
+        s.box(5, left, len(keys) + 2, 37, fg=9, title=title)
+        for i, (ctrl, other, text) in enumerate(keys):
+            s.put(6 + i, left + 2, ctrl, 11)
+            s.put(6 + i, left + 9, other, 3)
+            s.put(6 + i, left + 15, text, 7)
+    col = 3
+    for ctrl, text in [("Ctrl-O", "signature on/off"), ("Ctrl-L", "redraw"), ("Ctrl-U F1", "help"),
+                       ("Ctrl-Z", "abandon")]:
+        s.put(18, col, ctrl, 11)
+        s.put(18, col + len(ctrl) + 1, text, 7)
+        col += len(ctrl) + len(text) + 4
+    heading(s, 20, 3, "On an empty line type / for a command:")
+    col = 5
+    for key, text in [("S", "save"), ("A", "abandon"), ("Q", "quote"), ("?", "help"), ("C", "go on")]:
+        s.put(21, col, "/", 8)
+        s.put(21, col + 1, key, 15)
+        s.put(21, col + 3, text, 7)
+        col += len(text) + 7
+    s.put(22, 3, "Lines wrap by themselves at 78 characters; Enter ends a paragraph.", 8)
+    return s.render()
+
+
 def write(name, data):
     here = os.path.dirname(os.path.abspath(__file__))
     path = os.path.join(here, "..", "screens", name)
@@ -548,7 +650,10 @@ if __name__ == "__main__":
     write("news.ans", news())
     write("files.ans", files())
     write("areahdr.ans", areahdr())
+    write("header.1", message_header(1))
+    write("header.2", message_header(2))
     write("header.ans", header())
     write("goodbye.ans", goodbye())
     write("doors.bot", doors_bot())
     write("door.ans", door_return())
+    write("edithelp", edithelp())

@@ -79,7 +79,7 @@ protected:
     static bool log_in_sysop(Caller& c)
     {
         return c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
-               c.answer("Quill\r", main_prompt);
+               c.answer("Quill\r", scan_question) && c.answer("N\r", main_prompt);
     }
 
     static bool apply(Caller& c, const std::string& handle, const std::string& password)
@@ -96,15 +96,20 @@ protected:
             return cmds;
         for (int row = head + 2; row <= t.rows(); ++row) {
             std::string r = t.row_text(row);
-            if (r.rfind("  ", 0) != 0 || r.size() < 3 || r[2] == ' ')
+            if (r.rfind(" ", 0) != 0 || r.size() < 2 || r[1] == ' ')
                 break;
-            cmds.push_back(r.substr(2, r.find(' ', 2) - 2));
+            cmds.push_back(r.substr(1, r.find(' ', 1) - 1));
         }
         return cmds;
     }
 
     // The area header on the screen: name, description, count and kind on
     // the rows of its frame.
+    // The sample areas' messages: the board tool's welcome messages.
+    static int sample_count(std::string_view name)
+    {
+        return name == "General Chatter" ? 2 : (name == "Tech Talk" || name == "Announcements") ? 1 : 0;
+    }
     static void expect_header(Terminal& t, std::string_view name, std::string_view description)
     {
         int title = row_with(t, header_title);
@@ -112,7 +117,8 @@ protected:
         EXPECT_NE(t.row_text(title + 2).find("Area        " + std::string(name)), std::string::npos) << t.describe();
         EXPECT_NE(t.row_text(title + 3).find("About       " + std::string(description)), std::string::npos)
             << t.describe();
-        EXPECT_NE(t.row_text(title + 4).find("Messages    0"), std::string::npos) << t.describe();
+        EXPECT_NE(t.row_text(title + 4).find("Messages    " + std::to_string(sample_count(name))), std::string::npos)
+            << t.describe();
         EXPECT_NE(t.row_text(title + 5).find("Kind        Local"), std::string::npos) << t.describe();
     }
 
@@ -145,9 +151,10 @@ TEST_F(AreasTest, SysOpListsChoosesAndStepsThroughTheAreas)
     ASSERT_TRUE(c.answer("M\r", area_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("?\r", area_prompt)) << t.describe();
     EXPECT_EQ(listed_commands(t), (std::vector<std::string>{"GENERAL", "NEWS", "TECH", "SYSOP"})) << t.describe();
-    int sysop_row = row_with(t, "  SYSOP");
+    int sysop_row = row_with(t, " SYSOP ");
     ASSERT_NE(sysop_row, 0) << t.describe();
-    EXPECT_EQ(t.row_text(sysop_row), "  SYSOP      SysOp Only          Notes among the staff                   0");
+    EXPECT_EQ(t.row_text(sysop_row), " " + padded("SYSOP", 10) + padded("SysOp Only", 22) +
+                                         padded("Notes among the staff", 41) + "    0");
 
     ASSERT_TRUE(c.answer("tech\r", press_a_key)) << t.describe();
     expect_header(t, "Tech Talk", "Computers, modems, terminals and code");

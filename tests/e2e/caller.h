@@ -20,6 +20,9 @@ namespace e2e {
 // Prompts of the sample board.
 inline constexpr std::string_view start_prompt = "Start >";
 inline constexpr std::string_view main_prompt = "Main >";
+// A login offers a scan of every area for new messages before the main
+// menu (the sample board's newscan menu).
+inline constexpr std::string_view scan_question = "Scan every message area for new messages?";
 
 inline std::string read_file(const std::string& path)
 {
@@ -140,12 +143,12 @@ private:
     Terminal& t_;
 };
 
-// L at the start menu, the handle (or number) and the password: true when
-// the main menu's prompt follows.
+// L at the start menu, the handle (or number), the password and No to the
+// scan for new messages: true when the main menu's prompt follows.
 inline bool log_in(Caller& c, std::string_view who, std::string_view password)
 {
     return c.answer("L\r", "Handle or user number:") && c.answer(std::string(who) + "\r", "Password:") &&
-           c.answer(std::string(password) + "\r", main_prompt);
+           c.answer(std::string(password) + "\r", scan_question) && c.answer("N\r", main_prompt);
 }
 
 // A to apply at the start menu, every question answered, and the key the

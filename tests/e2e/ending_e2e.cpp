@@ -52,7 +52,7 @@ TEST_F(EndingTest, StopSignalsEndTheCallLikeAHangUp)
         if (c.logged_in) {
             // The board's SysOp, user 1, logs in.
             ASSERT_TRUE(caller.answer("L\r", "Handle or user number:") && caller.answer("1\r", "Password:") &&
-                        caller.answer("Quill\r", main_prompt))
+                        caller.answer("Quill\r", scan_question) && caller.answer("N\r", main_prompt))
                 << caller.term().describe();
             ASSERT_TRUE(has(online(board()), "SysOp"));
         }

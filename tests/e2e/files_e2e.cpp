@@ -84,8 +84,7 @@ protected:
     {
         Caller c(start_node({"-ANSI"}));
         EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
-        EXPECT_TRUE(c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
-                    c.answer("Quill\r", main_prompt))
+        EXPECT_TRUE(log_in(c, "SysOp", "Quill"))
             << c.term().describe();
         EXPECT_TRUE(c.answer("F\r", files_prompt)) << c.term().describe();
         return c;

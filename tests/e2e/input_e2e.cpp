@@ -74,6 +74,8 @@ void log_in(Terminal& t, const std::string& password = "Quill")
     t.send("SysOp\r");
     ASSERT_TRUE(t.wait_for_text("Password:")) << t.describe();
     t.send(password + "\r");
+    ASSERT_TRUE(t.wait_for_text("Scan every message area")) << t.describe();
+    t.send("N\r");
     ASSERT_TRUE(at_menu(t, "Main >")) << t.describe();
 }
 
@@ -150,6 +152,8 @@ TEST_F(InputLine, SpecialKeysLeaveNoDebrisAndPasswordsEchoTheMask)
     t.send("l");
     EXPECT_TRUE(settle([&] { return t.row_text(pw_row) == "Password: Corva"; })) << t.describe();
     t.send("\r");
+    ASSERT_TRUE(t.wait_for_text("Scan every message area")) << t.describe();
+    t.send("N\r");
     ASSERT_TRUE(at_menu(t, "Main >")) << t.describe();
     EXPECT_EQ(t.output().find("Qui"), std::string::npos);
 }

@@ -52,7 +52,7 @@ protected:
         Caller c(start_node(args));
         EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
         EXPECT_TRUE(c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
-                    c.answer("Quill\r", main_prompt))
+                    c.answer("Quill\r", scan_question) && c.answer("N\r", main_prompt))
             << c.term().describe();
         return c;
     }
@@ -95,11 +95,14 @@ TEST_F(MenugenScreens, GeneratedScreenReplacesTheMainMenusOwn)
     Caller c = log_in_sysop({"-ANSI", "-8BIT"});
     Terminal& t = c.term();
     // Main's first keys: its two EVERY commands on Enter alone, the AUTO
-    // command's AREA1 (whose 1 then hides conference 1), M, ] and [.
+    // command's AREA1 (whose letters then hide R, E, A and conference 1),
+    // Z, U, K, M, ] and [.
     int row = row_with(t, "[ ] Show the scree");
     ASSERT_NE(row, 0) << t.describe();
-    EXPECT_EQ(t.row_text(row), blanks(14) + "[ ] Show the scree [A] Area 1 on ente [M] Choose a messa") << t.describe();
-    EXPECT_EQ(t.row_text(row + 1), blanks(14) + "[]] Next area      [[] Previous area  [2] Conference 2 (")
+    EXPECT_EQ(t.row_text(row), blanks(14) + "[ ] Show the scree [A] Area 1 on ente [Z] New messages,") << t.describe();
+    EXPECT_EQ(t.row_text(row + 1), blanks(14) + "[U] Edit a message [K] Delete a messa [M] Choose a messa")
+        << t.describe();
+    EXPECT_EQ(t.row_text(row + 2), blanks(14) + "[]] Next area      [[] Previous area  [2] Conference 2 (")
         << t.describe();
     EXPECT_EQ(t.row_text(row - 4), blanks(34) + "Corvantis:Pro") << t.describe();
 }

@@ -56,7 +56,7 @@ bool eventually(Pred done, std::chrono::milliseconds timeout = default_timeout)
 bool log_in(Caller& c)
 {
     return c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
-           c.answer(std::string(sysop_password) + "\r", main_prompt);
+           c.answer(std::string(sysop_password) + "\r", scan_question) && c.answer("N\r", main_prompt);
 }
 
 }  // namespace

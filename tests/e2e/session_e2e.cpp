@@ -91,7 +91,7 @@ protected:
     static bool log_in(Caller& c, std::string_view who, std::string_view password)
     {
         return c.answer("L\r", handle_prompt) && c.answer(std::string(who) + "\r", password_prompt) &&
-               c.answer(std::string(password) + "\r", main_prompt);
+               c.answer(std::string(password) + "\r", scan_question) && c.answer("N\r", main_prompt);
     }
 
     static bool apply(Caller& c, const std::string& handle, const std::string& password)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -391,4 +392,71 @@ TEST_F(AreaTool, BoardInstallKeepsTheBoardsOwnListsUnlessAsked)
     EXPECT_TRUE(has(r.out, "conf2.toml:3: name 'General' gives the message files the name 'General' of area 1 of "
                            "conference 1 (" + source + "/areas/conf1.toml:3)")) << r.out;
     EXPECT_FALSE(fs::exists(other + "/config.dat"));
+}
+
+// The sample board's areas carry their first messages; installing the
+// sources again leaves an area with messages as it is, and a faulty message
+// source stops the install before anything is written.
+TEST_F(AreaTool, WelcomeMessagesGoIntoAreasWithoutMessages)
+{
+    auto titles = [&](const std::string& base) {
+        std::vector<std::string> out;
+        const std::string hdr = slurp(file("messages/" + base + ".HDR"));
+        const std::string txt = slurp(file("messages/" + base + ".001"));
+        EXPECT_EQ(hdr.size() / sizeof(MSGHDR), txt.size() / sizeof(MSGTXT));
+        for (std::size_t i = 0; i < hdr.size() / sizeof(MSGHDR); ++i) {
+            MSGHDR h;
+            std::memcpy(&h, hdr.data() + i * sizeof h, sizeof h);
+            EXPECT_EQ(+h.ID, static_cast<std::int32_t>(i));
+            EXPECT_FALSE(h.DELETED);
+            EXPECT_EQ(h.FROM.str(), "SysOp");
+            EXPECT_NE(+h.WHEN, 0);
+            out.push_back(h.TITLE.str());
+        }
+        return out;
+    };
+    EXPECT_EQ(titles("GeneralCh"), (std::vector<std::string>{"Say hello", "House rules"}));
+    EXPECT_EQ(titles("Announceme"), (std::vector<std::string>{"The roost is open"}));
+    EXPECT_EQ(titles("TechTalk"), (std::vector<std::string>{"Terminals that work"}));
+    EXPECT_FALSE(fs::exists(file("messages/SysOpOnly.HDR"))) << "an area without welcome stays empty";
+
+    // A message of the area's own, then the sources again: nothing added.
+    std::string hdr = slurp(file("messages/GeneralCh.HDR"));
+    hdr += std::string(sizeof(MSGHDR), '\0');
+    put(file("messages/GeneralCh.HDR"), hdr);
+    put(file("messages/GeneralCh.001"), slurp(file("messages/GeneralCh.001")) + std::string(sizeof(MSGTXT), '\0'));
+    ASSERT_EQ(cfg({"board", "install"}).code, 0);
+    EXPECT_EQ(slurp(file("messages/GeneralCh.HDR")), hdr);
+
+    std::string source = tmp_path() + "/source";
+    put(source + "/areas/conf1.toml", minimal_area);
+    const std::string good = "[[message]]\nconference = 1\narea = \"General\"\nfrom = \"SysOp\"\nto = \"All\"\n"
+                             "title = \"Hi\"\n";
+    struct Case {
+        std::string text, fault;
+    };
+    const Case cases[] = {
+        {good + "text = \"" + std::string(81, 'x') + "\"\n", "welcome.toml:1: text: a line holds at most 80"},
+        {"[[message]]\nconference = 1\narea = \"Nowhere\"\nfrom = \"A\"\nto = \"B\"\ntitle = \"C\"\ntext = \"\"\n",
+         "welcome.toml:1: conference 1 has no area named 'Nowhere'"},
+        {"[[message]]\nconference = 1\narea = \"General\"\nfrom = \"A\"\nto = \"B\"\ntext = \"x\"\n",
+         "welcome.toml:1: title is missing or not a quoted text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        put(source + "/messages/welcome.toml", c.text);
+        auto before = snapshot(file("messages"));
+        ProcessResult r = cfg({"--source", source, "board", "install", "--areas"});
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_TRUE(has(r.out, c.fault)) << r.out;
+        EXPECT_EQ(snapshot(file("messages")), before);
+    }
+    put(source + "/messages/welcome.toml", good + "text = \"one line\\nand another\\n\\n\"\n");
+    ASSERT_EQ(cfg({"--source", source, "board", "install", "--areas"}).code, 0);
+    const std::string txt = slurp(file("messages/General.001"));
+    ASSERT_EQ(txt.size(), sizeof(MSGTXT));
+    MSGTXT t;
+    std::memcpy(&t, txt.data(), sizeof t);
+    EXPECT_EQ(+t.NUMLINES, 2);
+    EXPECT_EQ(t.TEXT[1].str(), "and another");
 }

@@ -195,12 +195,14 @@ TEST_F(Areas, ListTemplateRunningOutOfAreas)
     EXPECT_EQ(s.find("zzSysOp", s.find("[C3") + 40), std::string::npos) << "no pass after the one that ran out\n" << s;
 }
 
-// The area header from a template: the area's own AREACMD.hdr before
-// areahdr.ans; unknown codes show nothing.
+// The area header from a template: the area's own header (its command in
+// lower case, ".hdr") before areahdr.ans; unknown codes show nothing. Display
+// files are opened by lower-case names: a file named in capitals is not it.
 TEST_F(Areas, HeaderTemplates)
 {
     write_areas({area("GEN", "General"), area("TECH", "Tech Talk")});
     std::ofstream(CNF->MENUDIR.str() + "areahdr.ans") << "|an: |de, |MS msgs (|ST) |ZZ|08for |HA\r\n";
+    std::ofstream(CNF->MENUDIR.str() + "GEN.hdr") << "Capitals\r\n";
     // The last bar takes the line end with it.
     std::ofstream(CNF->MENUDIR.str() + "tech.hdr") << "Own header of |AN|\r\n";
     CONCLEAR();
@@ -241,6 +243,90 @@ TEST_F(Areas, EditorLimitsAndCommands)
     edit_current_area();
     ASSERT_TRUE(read_area(1, a));
     EXPECT_EQ(a.MAXMSGS, 10);
+}
+
+// An edit answered No leaves its values in the current area; the next edit
+// answered Yes is saved all the same: the list is compared with the area as
+// it was read, and nothing changed there.
+TEST_F(Areas, EditorSavesAfterAnEditLeftUnsaved)
+{
+    write_areas({area("GEN", "General"), area("TECH", "Tech Talk")});
+    CHANGEAREA(2, false);
+    console_push_keys("m\x19" "77\rqn"s);
+    edit_current_area();
+    BOARDREC a{};
+    ASSERT_TRUE(read_area(2, a));
+    EXPECT_EQ(+a.MAXMSGS, 100);
+    CONCLEAR();
+    console_push_keys("k\x19" "5\rq\r"s);
+    edit_current_area();
+    EXPECT_EQ(screen().find("changed on another node"), std::string::npos) << screen();
+    ASSERT_TRUE(read_area(2, a));
+    EXPECT_EQ(+a.MAXMSGS, 77);
+    EXPECT_EQ(+a.NUMTODEL, 5);
+    // Saved once, saved again.
+    console_push_keys("k\x19" "6\rq\r"s);
+    edit_current_area();
+    ASSERT_TRUE(read_area(2, a));
+    EXPECT_EQ(+a.NUMTODEL, 6);
+    EXPECT_EQ(names_on_disk(), (std::vector<std::string>{"General", "Tech Talk"}));
+}
+
+// A two-second message at a field goes whole before the field is drawn
+// again; while a text field is edited the line under the box tells its size.
+TEST_F(Areas, EditorMessagesLeaveNothingBehind)
+{
+    write_areas({area("GEN", "General")});
+    CHANGEAREA(1, false);
+    console_push_keys("m\x19" "5\r"s);
+    console_push_keys("d");
+    console_push_keys("\r"s);  // the description kept as it is
+    console_push_keys("qn");
+    CONCLEAR();
+    edit_current_area();
+    const std::string row11 = con_row_text(11);
+    EXPECT_EQ(row11.substr(23, 10), "10        ") << row11;
+    EXPECT_EQ(row11.find("than"), std::string::npos) << row11;
+    EXPECT_NE(console_take_captured().find("Up to 40 characters"), std::string::npos);
+    EXPECT_EQ(con_row_text(19).find_first_not_of(' '), std::string::npos) << "the hint is gone: " << con_row_text(19);
+}
+
+// The built-in list: its headings stand over their columns on a row of
+// their own, readable (not light cyan on cyan), and a description of the
+// full 40 characters keeps a blank before the count.
+TEST_F(Areas, BuiltInListKeepsItsColumns)
+{
+    const std::string forty = "Forty characters of description, exact.";
+    ASSERT_EQ(forty.size() + 1, 40u);
+    BOARDREC wide = area("WIDE", "A Name Of Twenty-Five Chr");
+    wide.DESCRIPTION = forty + "!";
+    write_areas({area("GEN", "General"), wide});
+    ASSERT_GE(APPENDMSG(MsgBase::area("General", 1), MSGHDR{}, MSGTXT{}), 0);
+    CONCLEAR();
+    show_area_list();
+    int head = 0;
+    for (int r = 1; r <= 24 && head == 0; ++r)
+        if (con_row_text(r).find("Area Cmd") != std::string::npos)
+            head = r;
+    ASSERT_GT(head, 1) << screen();
+    auto trimmed = [](std::string r) { return r.erase(r.find_last_not_of(' ') + 1); };
+    const std::string heading = trimmed(con_row_text(head));
+    EXPECT_EQ(heading.find("Area Cmd"), 1u) << heading;
+    EXPECT_EQ(trimmed(con_row_text(head - 1)).find_first_not_of('\xdc'), std::string::npos)
+        << "a row of half blocks above";
+    EXPECT_NE(con_attr_at(2, head), 0x3b) << "not light cyan on cyan";
+    EXPECT_EQ(con_attr_at(2, head) >> 4, 3);
+    const std::string gen = trimmed(con_row_text(head + 2)), w = trimmed(con_row_text(head + 3));
+    for (const std::string* row : {&gen, &w}) {
+        EXPECT_EQ(row->find(row == &gen ? "GEN" : "WIDE"), heading.find("Area Cmd")) << *row;
+        EXPECT_EQ(row->find(row == &gen ? "General" : "A Name Of Twenty-Five"), heading.find("Name")) << *row;
+        EXPECT_EQ(row->find(row == &gen ? "General talk" : "Forty"), heading.find("Description")) << *row;
+    }
+    EXPECT_EQ(gen.substr(heading.find("Msgs")), "   1") << gen;
+    const std::size_t count_at = w.rfind(' ') + 1;
+    EXPECT_EQ(w.substr(count_at), "0");
+    EXPECT_EQ(w.substr(heading.find("Description"), 41), forty + "! ") << w;
+    EXPECT_LT(w.size(), 80u) << "column 80 is never written (it would wrap)";
 }
 
 TEST_F(Areas, EditorSaveRefusedWhenAnotherNodeChangedTheList)

@@ -3,6 +3,7 @@
 // posting into one area while another packs it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,7 +127,13 @@ protected:
         auto t = std::make_unique<MSGTXT>();
         ASSERT_EQ(READMSG(area_base(), h, *t, k), MsgRead::Ok);
         h.DELETED = true;
-        ASSERT_TRUE(REWRITEMSG(area_base(), h, *t, k));
+        ASSERT_EQ(REWRITEMSG(area_base(), h, *t, k), MsgWrite::Ok);
+    }
+    // The header of message k as stored now.
+    static MSGHDR at(long k, const MsgBase& base = area_base())
+    {
+        std::vector<MSGHDR> h = read_headers(base, k, 1);
+        return h.empty() ? MSGHDR{} : h.front();
     }
     // Title, text line and ID of message k; "" when READMSG refuses.
     struct Seen {
@@ -308,8 +315,8 @@ TEST_F(MsgStore, RecordsOutsideTheBaseAreRefusedAndChangeNothing)
         EXPECT_FALSE(read_message(area_base(), h, *t, k));
         EXPECT_EQ(h.TITLE.str(), "Msg 2");
         EXPECT_GT(row_starting(("Message " + std::to_string(k) + " of " + f.txt).substr(0, 80)), 0);
-        EXPECT_FALSE(REWRITEMSG(area_base(), h, *t, k));
-        EXPECT_FALSE(MARKREAD(area_base(), h, k, true, false));
+        EXPECT_EQ(REWRITEMSG(area_base(), h, *t, k), MsgWrite::Failed);
+        EXPECT_EQ(MARKREAD(area_base(), h, k, true, false), MsgWrite::Failed);
         EXPECT_EQ(size_of(f.hdr), 3 * long(sizeof(MSGHDR)));
         EXPECT_EQ(size_of(f.txt), 3 * long(sizeof(MSGTXT)));
     }
@@ -440,8 +447,8 @@ TEST_F(MsgStore, AHandleMissingFromTheIndexIsAddedAndSeesTheMessageAsNew)
     post(2);
     MAKEINDEX(area_base());
     const MsgBaseFiles f = files();
-    MSGHDR h{};
-    ASSERT_TRUE(MARKREAD(area_base(), h, 1, true, false));  // Ann has read everything
+    MSGHDR h = at(1);
+    ASSERT_EQ(MARKREAD(area_base(), h, 1, true, false), MsgWrite::Ok);  // Ann has read everything
     EXPECT_FALSE(ISNEWMSG(area_base(), h));
 
     UREC->HANDLE = "Newcomer";
@@ -475,29 +482,31 @@ TEST_F(MsgStore, MarkingReadRaisesTheCountersAndMovesOnlyTheAskedIndex)
         return s;
     }();
 
-    MSGHDR h{};
-    ASSERT_TRUE(MARKREAD(area_base(), h, 2, false, false));
+    MSGHDR h = at(2);
+    ASSERT_EQ(MARKREAD(area_base(), h, 2, false, false), MsgWrite::Ok);
     EXPECT_EQ(+h.NUMREAD, 1);
     EXPECT_EQ(+h.NUMREPLY, 0);
     std::string index_now;
     read_whole_file(f.ndx, index_now);
     EXPECT_EQ(index_now, index_before) << "without the index flag the index stays";
 
-    ASSERT_TRUE(MARKREAD(area_base(), h, 2, false, true));
+    ASSERT_EQ(MARKREAD(area_base(), h, 2, false, true), MsgWrite::Ok);
     const MSGHDR stored = read_headers(area_base(), 2, 1).at(0);
     EXPECT_EQ(+stored.NUMREAD, 2);
     EXPECT_EQ(+stored.NUMREPLY, 1);
     EXPECT_EQ(+stored.FORWD, 2);
     EXPECT_EQ(std::memcmp(&h, &stored, sizeof h), 0) << "the caller gets the header as stored";
 
-    ASSERT_TRUE(MARKREAD(area_base(), h, 1, true, false));
+    h = at(1);
+    ASSERT_EQ(MARKREAD(area_base(), h, 1, true, false), MsgWrite::Ok);
     EXPECT_EQ(last_read(area_base()), 1);
     EXPECT_EQ(seen(1).title, "Msg 1") << "the text is untouched";
 
     // Bulletins have no index: marking or testing one never creates one.
     post(2, MsgBase::bulletins());
     const MsgBaseFiles b = files(MsgBase::bulletins());
-    ASSERT_TRUE(MARKREAD(MsgBase::bulletins(), h, 1, true, false));
+    h = at(1, MsgBase::bulletins());
+    ASSERT_EQ(MARKREAD(MsgBase::bulletins(), h, 1, true, false), MsgWrite::Ok);
     EXPECT_EQ(+read_headers(MsgBase::bulletins(), 1, 1).at(0).NUMREAD, 1);
     EXPECT_TRUE(ISNEWMSG(MsgBase::bulletins(), h));
     MAKEINDEX(MsgBase::bulletins());
@@ -506,7 +515,7 @@ TEST_F(MsgStore, MarkingReadRaisesTheCountersAndMovesOnlyTheAskedIndex)
     EXPECT_FALSE(fs::exists(CNF->MSGDIR.str() + "BULLET.NDX"));
     EXPECT_EQ(index_entries(f.ndx).size(), 3u) << "nor an area's";
 
-    EXPECT_FALSE(MARKREAD(MsgBase::email(), h, 0, true, false)) << "no e-mail base";
+    EXPECT_EQ(MARKREAD(MsgBase::email(), h, 0, true, false), MsgWrite::Failed) << "no e-mail base";
     EXPECT_FALSE(fs::exists(files(MsgBase::email()).ndx));
 }
 
@@ -526,10 +535,11 @@ TEST_F(MsgStore, NewscanSurvivesAPack)
         }
         return out;
     };
-    MSGHDR h{};
-    ASSERT_TRUE(MARKREAD(area_base(), h, 11, true, false));  // Ann: all read
+    MSGHDR h = at(11);
+    ASSERT_EQ(MARKREAD(area_base(), h, 11, true, false), MsgWrite::Ok);  // Ann: all read
     UREC->HANDLE = "Bob Stone";
-    ASSERT_TRUE(MARKREAD(area_base(), h, 5, true, false));  // Bob: through Msg 5
+    h = at(5);
+    ASSERT_EQ(MARKREAD(area_base(), h, 5, true, false), MsgWrite::Ok);  // Bob: through Msg 5
     delete_msg(7);
 
     ASSERT_TRUE(PACKBASE(area_base(), 3));  // records 0..7 now hold Msg 3..11 without 7
@@ -541,7 +551,8 @@ TEST_F(MsgStore, NewscanSurvivesAPack)
     EXPECT_EQ(new_titles(), std::vector<std::string>{"Msg 12"});
 
     // Reading the new message at record 8 remembers its ID, 12.
-    ASSERT_TRUE(MARKREAD(area_base(), h, 8, true, false));
+    h = at(8);
+    ASSERT_EQ(MARKREAD(area_base(), h, 8, true, false), MsgWrite::Ok);
     EXPECT_EQ(last_read(area_base()), 12);
     EXPECT_TRUE(new_titles().empty());
 }
@@ -642,6 +653,377 @@ TEST_F(MsgStore, FiveNodesPostingWhileAnotherPacks)
         previous_id = h.ID;
     }
     EXPECT_EQ(tags.size(), std::size_t(TOTAL));
+}
+
+// DELETED is a byte of our own type: any non-zero byte reads as deleted.
+TEST_F(MsgStore, CountingTakesEveryNonZeroDeletedByteAsDeleted)
+{
+    post(5);
+    const MsgBaseFiles f = files();
+    const unsigned char bytes[] = {0, 1, 2, 255, 0};
+    {
+        RecFile hf(f.hdr, 1, OpenMode::ReadWrite);
+        for (long k = 0; k < 5; ++k)
+            ASSERT_TRUE(hf.seek(k * long(sizeof(MSGHDR)) + long(offsetof(MSGHDR, DELETED))) &&
+                        hf.write(&bytes[k]));
+    }
+    EXPECT_EQ(COUNTMSGS(area_base(), false), 2);
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 5);
+}
+
+// A rewrite by record number checks that the record still holds the message
+// that was read: after another node's pack moved the messages, deleting
+// "message 5" must not delete what moved into record 5.
+TEST_F(MsgStore, RewritesCheckThatTheRecordStillHoldsTheMessageRead)
+{
+    post(8);
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    ASSERT_EQ(READMSG(area_base(), h, *t, 5), MsgRead::Ok);
+    ASSERT_EQ(h.TITLE.str(), "Msg 5");
+    delete_msg(2);
+    ASSERT_TRUE(PACKBASE(area_base(), 0));  // Msg 6 is record 5 now
+    ASSERT_EQ(at(5).TITLE.str(), "Msg 6");
+
+    MSGHDR deleted = h;
+    deleted.DELETED = true;
+    EXPECT_EQ(rewrite_header(area_base(), deleted, 5), MsgWrite::Moved);
+    EXPECT_EQ(REWRITEMSG(area_base(), deleted, *t, 5), MsgWrite::Moved);
+    MSGHDR counted = h;
+    EXPECT_EQ(MARKREAD(area_base(), counted, 5, true, true), MsgWrite::Moved);
+    const MSGHDR six = at(5);
+    EXPECT_FALSE(six.DELETED);
+    EXPECT_EQ(+six.NUMREAD, 0);
+    EXPECT_EQ(seen(5).line, "Msg 6");
+    EXPECT_EQ(last_read(area_base()), -1) << "the index is untouched too";
+    EXPECT_FALSE(at(4).DELETED) << "Msg 5 itself stays";
+    EXPECT_EQ(at(4).TITLE.str(), "Msg 5");
+
+    // Where the message still is, the same rewrites go through.
+    EXPECT_EQ(rewrite_header(area_base(), [&] { MSGHDR d = at(4); d.DELETED = true; return d; }(), 4), MsgWrite::Ok);
+    EXPECT_TRUE(at(4).DELETED);
+    EXPECT_EQ(seen(4).line, "Msg 5");
+}
+
+// Messages with the IDs a base reaches after tens of thousands of posts:
+// written straight into the files as such a base holds them.
+class MsgIds : public MsgStore {
+protected:
+    void write_base(const std::vector<std::int32_t>& ids, const std::vector<bool>& deleted = {})
+    {
+        const MsgBaseFiles f = files();
+        RecordFile<MSGHDR> hf(f.hdr, OpenMode::Create);
+        RecordFile<MSGTXT> tf(f.txt, OpenMode::Create);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            MSGHDR h = header("Id " + std::to_string(ids[i]));
+            h.ID = ids[i];
+            h.WHEN = static_cast<std::int32_t>(1000 + i);
+            h.DELETED = i < deleted.size() && deleted[i];
+            ASSERT_TRUE(hf.write(h));
+            ASSERT_TRUE(tf.write(*text("Id " + std::to_string(ids[i]))));
+        }
+    }
+    void set_last(const char* handle, std::int16_t last)
+    {
+        RecordFile<LASTMSGREC> ndx(files().ndx, OpenMode::ReadWrite);
+        LASTMSGREC e;
+        for (long n = 0; ndx.read_at(n, e); ++n)
+            if (e.HANDLE.view() == handle) {
+                e.LASTMSG = last;
+                ASSERT_TRUE(ndx.write_at(n, e));
+                return;
+            }
+        FAIL() << handle;
+    }
+    std::int16_t last_of(const char* handle)
+    {
+        for (const LASTMSGREC& e : index_entries(files().ndx))
+            if (e.HANDLE.view() == handle)
+                return e.LASTMSG;
+        return -99;
+    }
+    std::vector<std::int32_t> ids()
+    {
+        std::vector<std::int32_t> out;
+        for (const MSGHDR& h : read_headers(area_base()))
+            out.push_back(+h.ID);
+        return out;
+    }
+};
+
+// A pack that finds the highest ID near the 16-bit limit numbers the
+// messages from 0 again, and every index entry follows the last message it
+// had read, so each caller's new messages stay exactly the ones they were.
+TEST_F(MsgIds, APackNearTheLimitNumbersAnewAndTheIndexFollows)
+{
+    write_base({30990, 30991, 30992, 30993, 30994, 30995}, {false, false, true, false, false, false});
+    MAKEINDEX(area_base());
+    set_last("SysOp", 30993);     // read through the fourth message
+    set_last("Ann Reed", 30992);  // through the deleted one: the same as through the second
+    // Bob keeps -1: nothing read. A fourth entry from a node that kept
+    // IDs above 32767 in 16 bits: 32770 is past them all.
+    ADDTOINDEX(area_base(), [] { USERREC u{}; u.HANDLE = "Wrapped"; return u; }());
+    set_last("Wrapped", static_cast<std::int16_t>(32770 - 65536));
+
+    ASSERT_TRUE(PACKBASE(area_base(), 1));  // 30990 skipped, 30992 deleted
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    for (long k = 0; k < 4; ++k)
+        EXPECT_EQ(seen(k).title, seen(k).line);
+    EXPECT_EQ(seen(0).title, "Id 30991");
+    EXPECT_EQ(seen(3).title, "Id 30995");
+    EXPECT_EQ(last_of("SysOp"), 1);  // 30991, 30993 read
+    EXPECT_EQ(last_of("Ann Reed"), 0);
+    EXPECT_EQ(last_of("Bob Stone"), -1);
+    EXPECT_EQ(last_of("Wrapped"), 3);
+    EXPECT_FALSE(fs::exists(files().ndx_temp));
+    EXPECT_FALSE(fs::exists(files().pack_marker));
+
+    // The next message follows the new numbers and is new to everyone.
+    ASSERT_EQ(APPENDMSG(area_base(), header("After"), *text("After")), 4);
+    EXPECT_EQ(+at(4).ID, 4);
+    for (const char* who : {"SysOp", "Ann Reed", "Bob Stone", "Wrapped"}) {
+        UREC->HANDLE = who;
+        EXPECT_TRUE(ISNEWMSG(area_base(), at(4))) << who;
+    }
+    UREC->HANDLE = "SysOp";
+    EXPECT_FALSE(ISNEWMSG(area_base(), at(1)));
+    EXPECT_TRUE(ISNEWMSG(area_base(), at(2)));
+}
+
+// Below the limit a pack keeps the IDs; an append that would give out an ID
+// the index cannot hold numbers the base anew first. A damaged ID as high as
+// an ID can be never makes two messages share one.
+TEST_F(MsgIds, AppendsNeverGiveOutAnIdTheIndexCannotHold)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> before;
+        std::vector<std::int32_t> after;  // IDs once two messages are appended
+    };
+    const Case cases[] = {
+        {"far below", {100, 101}, {100, 101, 102, 103}},
+        {"up to the top", {32764, 32765}, {32764, 32765, 32766, 32767}},
+        {"past the top", {32766, 32767}, {0, 1, 2, 3}},
+        {"an ID read as 2147483647", {5, 2147483647}, {0, 1, 2, 3}},
+        {"out of order", {32767, 7}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_base(c.before);
+        fs::remove(files().ndx);
+        ASSERT_GE(APPENDMSG(area_base(), header("One"), *text("One")), 0);
+        ASSERT_GE(APPENDMSG(area_base(), header("Two"), *text("Two")), 0);
+        EXPECT_EQ(ids(), c.after);
+        std::set<std::int32_t> unique(c.after.begin(), c.after.end());
+        EXPECT_EQ(unique.size(), c.after.size());
+        for (long k = 0; k < 4; ++k)
+            EXPECT_EQ(seen(k).title, seen(k).line);
+        EXPECT_EQ(seen(3).title, "Two");
+    }
+    // Marking a damaged ID read keeps the entry at the highest it holds,
+    // never a negative number that makes every message new again.
+    write_base({3, 40000});
+    MAKEINDEX(area_base());
+    MSGHDR h = at(1);
+    ASSERT_EQ(MARKREAD(area_base(), h, 1, true, false), MsgWrite::Ok);
+    EXPECT_EQ(last_read(area_base()), 32767);
+    EXPECT_FALSE(ISNEWMSG(area_base(), at(0)));
+}
+
+// A pack stopped at each of its steps, as a node killed there leaves the
+// files: the next opening of the base finds the old pair of files or the
+// new one, every header beside its own text, and nothing of the pack left
+// behind once it is finished.
+class PackDeath : public MsgIds {
+protected:
+    static inline PackStep die_at{};
+    static void die(PackStep s)
+    {
+        if (s == die_at)
+            _exit(0);
+    }
+    // Runs PACKBASE in a child that dies at the step.
+    static void pack_dying_at(PackStep step, long skip)
+    {
+        console_flush();
+        die_at = step;
+        pid_t pid = fork();
+        if (pid == 0) {
+            set_pack_step_hook(die);
+            PACKBASE(area_base(), skip);
+            _exit(3);  // the step never came
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+};
+
+TEST_F(PackDeath, EveryOpeningFindsTheOldFilesOrTheNewOnes)
+{
+    struct Case {
+        PackStep step;
+        bool renumbers;
+        bool packed;  // what the next opening finds
+    };
+    const Case cases[] = {
+        {PackStep::TempsWritten, false, false},  {PackStep::MarkerWritten, false, true},
+        {PackStep::TextsInPlace, false, true},   {PackStep::HeadersInPlace, false, true},
+        {PackStep::TempsWritten, true, false},   {PackStep::MarkerWritten, true, true},
+        {PackStep::TextsInPlace, true, true},    {PackStep::HeadersInPlace, true, true},
+        {PackStep::IndexInPlace, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.step)) + (c.renumbers ? " renumbering" : ""));
+        const std::int32_t first = c.renumbers ? 30100 : 100;
+        std::vector<std::int32_t> old_ids;
+        for (int i = 0; i < 8; ++i)
+            old_ids.push_back(first + i);
+        write_base(old_ids, {false, true, false, false, true});
+        MAKEINDEX(area_base());
+        set_last("Ann Reed", static_cast<std::int16_t>(first + 5));
+
+        pack_dying_at(c.step, 2);  // skips Id +0 and +1, drops the deleted Id +4
+        const std::vector<std::string> old_titles = [&] {
+            std::vector<std::string> t;
+            for (std::int32_t id : old_ids)
+                t.push_back("Id " + std::to_string(id));
+            return t;
+        }();
+        std::vector<std::string> titles;
+        for (const MSGHDR& h : read_headers(area_base()))
+            titles.push_back(h.TITLE.str());
+        if (c.packed) {
+            EXPECT_EQ(titles, (std::vector<std::string>{old_titles[2], old_titles[3], old_titles[5], old_titles[6],
+                                                        old_titles[7]}));
+        } else {
+            EXPECT_EQ(titles, old_titles);
+        }
+        for (long k = 0; k < static_cast<long>(titles.size()); ++k)
+            EXPECT_EQ(seen(k).line, titles[static_cast<std::size_t>(k)]) << "record " << k;
+        // Ann had read through Id +5: the messages after it are her new ones.
+        UREC->HANDLE = "Ann Reed";
+        std::vector<std::string> fresh;
+        const int last = last_read(area_base());
+        for (const MSGHDR& h : read_headers(area_base()))
+            if (last < h.ID)
+                fresh.push_back(h.TITLE.str());
+        EXPECT_EQ(fresh, (std::vector<std::string>{old_titles[6], old_titles[7]}));
+        if (c.packed && c.renumbers) {
+            EXPECT_EQ(ids(), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+        }
+        EXPECT_FALSE(fs::exists(files().pack_marker));
+        if (c.packed) {
+            for (const std::string& t : {files().txt_temp, files().hdr_temp, files().ndx_temp})
+                EXPECT_FALSE(fs::exists(t)) << t;
+        }
+
+        // A pack that died before its marker leaves its temporaries; the
+        // next pack writes over them.
+        ASSERT_TRUE(PACKBASE(area_base(), 0));
+        const int left = c.packed ? 5 : 6;
+        EXPECT_EQ(COUNTMSGS(area_base(), true), left);
+        for (long k = 0; k < left; ++k)
+            EXPECT_EQ(seen(k).title, seen(k).line);
+        fs::remove(files().ndx);
+    }
+}
+
+// When a rename cannot be done the pack says so, and until it can be done
+// the base is shown to nobody half-replaced: it reads as missing, then
+// comes back whole once the new headers can be put in place.
+TEST_F(PackDeath, ARenameThatFailsLeavesNoMixedBase)
+{
+    post(6);
+    delete_msg(1);
+    static std::string aside;
+    aside = files().hdr_temp + ".aside";
+    set_pack_step_hook([](PackStep s) {
+        if (s == PackStep::TextsInPlace) {
+            // The headers' temporary cannot be renamed over a file while a
+            // directory stands in its place.
+            fs::rename(area_base().files().hdr_temp, aside);
+            fs::create_directory(area_base().files().hdr_temp);
+        }
+    });
+    EXPECT_FALSE(PACKBASE(area_base(), 0));
+    set_pack_step_hook(nullptr);
+    EXPECT_TRUE(fs::exists(files().pack_marker));
+
+    MSGHDR h{};
+    auto t = std::make_unique<MSGTXT>();
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 0);
+    EXPECT_EQ(READMSG(area_base(), h, *t, 1), MsgRead::NoBase);
+    EXPECT_TRUE(read_headers(area_base()).empty());
+    EXPECT_LT(APPENDMSG(area_base(), header("Lost"), *text("Lost")), 0);
+
+    fs::remove(files().hdr_temp);
+    fs::rename(aside, files().hdr_temp);
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 5);
+    for (long k = 0; k < 5; ++k)
+        EXPECT_EQ(seen(k).title, seen(k).line);
+    EXPECT_EQ(seen(1).title, "Msg 2");
+    EXPECT_FALSE(fs::exists(files().pack_marker));
+}
+
+// Packs killed at any moment while other nodes read: no reader ever sees a
+// header beside another message's text, and the base ends whole.
+TEST_F(PackDeath, KilledPacksNeverShowAWrongMessage)
+{
+    std::vector<std::int32_t> ids;
+    for (int i = 0; i < 60; ++i)
+        ids.push_back(29970 + i);
+    std::vector<bool> deleted(60, false);
+    for (int i = 0; i < 60; i += 7)
+        deleted[static_cast<std::size_t>(i)] = true;
+    write_base(ids, deleted);
+    console_flush();
+    pid_t reader = fork();
+    if (reader == 0) {
+        auto t = std::make_unique<MSGTXT>();
+        for (int round = 0; round < 3000; ++round) {
+            const int n = COUNTMSGS(area_base(), true);
+            MSGHDR h{};
+            if (n > 0 && READMSG(area_base(), h, *t, round % n) == MsgRead::Ok && h.TITLE.view() != t->TEXT[0].view())
+                _exit(2);
+        }
+        _exit(0);
+    }
+    for (int round = 0; round < 30; ++round) {
+        // The packer tells each step of its packs through a pipe; it is
+        // killed once it has told a varying number of them, wherever it has
+        // got to by then.
+        int steps[2];
+        ASSERT_EQ(pipe(steps), 0);
+        static int step_fd = -1;
+        pid_t packer = fork();
+        if (packer == 0) {
+            close(steps[0]);
+            step_fd = steps[1];
+            set_pack_step_hook([](PackStep) {
+                const char b = 's';
+                if (write(step_fd, &b, 1) != 1)
+                    _exit(4);
+            });
+            for (;;)
+                PACKBASE(area_base(), 0);
+        }
+        close(steps[1]);
+        char b;
+        for (int told = 0; told < round % 9; ++told)
+            ASSERT_EQ(read(steps[0], &b, 1), 1);
+        kill(packer, SIGKILL);
+        close(steps[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(packer, &status, 0), packer);
+        const int n = COUNTMSGS(area_base(), true);
+        ASSERT_TRUE(n == 60 || n == 51) << n;
+        for (long k = 0; k < n; ++k)
+            ASSERT_EQ(seen(k).title, seen(k).line) << "record " << k;
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
