@@ -12,6 +12,7 @@
 #include "tools/corvcfg/area_source.h"
 #include "tools/corvcfg/board_name.h"
 #include "tools/corvcfg/menu_source.h"
+#include "tools/corvcfg/profile_source.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
 
@@ -260,6 +261,7 @@ bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::s
         if (p.filename().string().starts_with("conf"))
             areas.push_back(p.string());
     plan_areas(areas, with_slash(host_path(c.MSGDIR.view())), keep_areas, plan, err);
+    plan_profiles(host_path(c.DATADIR.view()), plan, err);
     return err.empty();
 }
 

@@ -1,7 +1,7 @@
 // corvcfg: the board tool. Creates a board from the readable sources, shows
 // and sets configuration fields, compiles and dumps the language strings, the
-// menus and the message areas, and sets up the working directories of further
-// nodes. This file holds the table of verbs; the board-install plan and the
+// menus, the message areas and the profiles, and sets up the working
+// directories of further nodes. This file holds the table of verbs; the board-install plan and the
 // node directories have files of their own.
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "tools/corvcfg/log_view.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
+#include "tools/corvcfg/profile_source.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
 
@@ -344,6 +345,9 @@ const std::vector<Verb>& verbs()
          {{"areas compile confN.toml...", "write messages/mareaNNN.dat, the message areas of"},
           {"", "conference N, for each source (the whole list)"},
           {"areas dump N", "print the message areas of conference N as source"}}},
+        {"profiles", cmd_profiles,
+         {{"profiles compile SRC.toml", "write data/profiles.dat, the user editor's profiles"},
+          {"profiles dump", "print the profiles as source"}}},
         {"board", cmd_board,
          {{"board install [--areas] [--force]", ""},
           {"", "(re)install menus, screens, lightbar and include files"},
