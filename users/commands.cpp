@@ -10,6 +10,7 @@
 #include "users/login.h"
 #include "users/services.h"
 #include "users/sysop_tools.h"
+#include "users/user_editor.h"
 #include "users/users.h"
 
 namespace {
@@ -98,6 +99,18 @@ constexpr CommandEntry table[] = {
     {"DELBL", [](const Command&) { REMOVEBLACKLIST(); }},
     {"SYSLG", [](const Command&) { VIEWSYSLOG(); }},
     {"DELSY", [](const Command&) { DELETESYSLOG(); }},
+    {"EUSER",
+     [](const Command& c) {
+         std::string list = !c.p1.empty() ? c.p1 : !c.p2.empty() ? c.p2 : CURUFILE.str();
+         if (list.empty())
+             list = "users";
+         if (!is_bare_name(list)) {
+             WRITELOG("|12Menu command " + c.code + " names no users list of this board: " + list);
+             return;
+         }
+         USEREDITOR(list);
+     }},
+    {"MAKEU", [](const Command&) { CREATEUSER(); }},
 };
 static_assert(table_matches(table, users_command_names));
 

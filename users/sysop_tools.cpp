@@ -23,6 +23,28 @@ std::string todays_log() { return CNF ? host_path(CNF->SYSLOGDIR.view()) + log_f
 
 }  // namespace
 
+bool add_blacklist_entry(const std::string& file, const BLACKLISTREC& rec)
+{
+    if (rec.HANDLE.empty())
+        return false;
+    RecordFile<BLACKLISTREC> f(file, OpenMode::Update);
+    if (!f.is_open())
+        return false;
+    f.lock_exclusive();
+    // The first free record after record 0 (a freed record 0 is never used
+    // again), else the end.
+    long at = f.count();
+    f.walk([&](long n, const BLACKLISTREC& r) {
+        if (n == 0 || !r.HANDLE.empty())
+            return false;
+        at = n;
+        return true;
+    });
+    bool ok = f.write_at(at, rec);
+    f.unlock();
+    return ok;
+}
+
 void ADDBLACKLIST(std::string_view handle)
 {
     BLACKLISTREC rec{};
@@ -30,23 +52,7 @@ void ADDBLACKLIST(std::string_view handle)
     rec.HANDLE = handle.empty() ? PROMPTLINE("Handle: ", 25, false) : std::string(handle);
     rec.WHEN = NOW();
     rec.HOWLONG = VALU(PROMPTLINE("How Long (Days): ", 3, false));
-    if (!rec.HANDLE.empty()) {
-        RecordFile<BLACKLISTREC> f(LIST, OpenMode::Update);
-        if (f.is_open()) {
-            f.lock_exclusive();
-            // The first free record after record 0 (a freed record 0 is never
-            // used again), else the end.
-            long at = f.count();
-            f.walk([&](long n, const BLACKLISTREC& r) {
-                if (n == 0 || !r.HANDLE.empty())
-                    return false;
-                at = n;
-                return true;
-            });
-            f.write_at(at, rec);
-            f.unlock();
-        }
-    }
+    add_blacklist_entry(LIST, rec);
     WRITELOG("Blacklisting: " + rec.HANDLE.str() + " for " + std::to_string(rec.HOWLONG) + " day(s)");
 }
 

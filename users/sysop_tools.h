@@ -6,8 +6,16 @@
 // refuses a caller for being on it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "core/records.h"
+
+// Writes an entry into the blacklist file (the first free record after
+// record 0, else the end) under the file's lock; the file is made when
+// missing. An entry without a handle is not written. The board tool adds
+// entries with it too, naming the board's own file.
+bool add_blacklist_entry(const std::string& file, const BLACKLISTREC& rec);
 // Adds an entry for handle (asked when empty) with the days typed.
 void ADDBLACKLIST(std::string_view handle);
 void REMOVEBLACKLIST();

@@ -237,6 +237,8 @@ void set_logged_in(std::string_view listname) { session_list = listname.empty() 
 
 bool caller_logged_in() { return !session_list.empty() && UNUM > 0; }
 
+std::string_view logged_in_list() { return caller_logged_in() ? std::string_view(session_list) : std::string_view(); }
+
 void RESETUSER()
 {
     session_list.clear();
@@ -408,11 +410,21 @@ void ERASEUSER(int n)
 
 int LASTUSERNUMBER() { return static_cast<int>(open_list.lst.count()) - 1; }
 
+std::string profiles_path() { return CNF ? host_path(CNF->DATADIR.view()) + "profiles.dat" : std::string(); }
+
+std::vector<PROFILEREC> read_profiles()
+{
+    if (!CNF)
+        return {};
+    RecordFile<PROFILEREC> f(profiles_path(), OpenMode::Read);
+    return f.is_open() ? f.read_all() : std::vector<PROFILEREC>{};
+}
+
 void APPLYPROFILE(USERREC& u, int n)
 {
     if (!CNF || n < 0)
         return;
-    RecordFile<PROFILEREC> f(host_path(CNF->DATADIR.view()) + "profiles.dat", OpenMode::Read);
+    RecordFile<PROFILEREC> f(profiles_path(), OpenMode::Read);
     PROFILEREC p;
     if (!f.is_open() || !f.read_at(n, p))
         return;
@@ -439,6 +451,58 @@ void FIXUSERPREFS()
 }
 
 bool ISSYSOP() { return UREC && CNF && UREC->LVL >= CNF->SYSOPLVL; }
+
+int handle_owner(std::string_view handle, int except)
+{
+    if (handle.empty())
+        return -1;
+    return scan_index(open_list, 0, [&](long k, const HANDLEREC& h) { return k != except && MATCH(h.view(), handle); });
+}
+
+UserWrite update_user_at(int n, const std::function<bool(USERREC&)>& fn)
+{
+    if (!open_list.is_open())
+        return UserWrite::NotOpen;
+    RecordFile<USERREC>& lst = open_list.lst;
+    lst.lock_exclusive();
+    UserWrite result = UserWrite::NoSuchUser;
+    USERREC u;
+    if (n > 0 && n < lst.count() && lst.read_at(n, u)) {
+        if (!fn(u))
+            result = UserWrite::Unchanged;
+        else if (handle_owner(u.HANDLE.view(), n) >= 0)
+            result = UserWrite::HandleTaken;
+        else {
+            write_pair(open_list, u, n);
+            result = UserWrite::Written;
+        }
+    }
+    lst.unlock();
+    return result;
+}
+
+int update_every_user(int first, const std::function<void(USERREC&)>& fn)
+{
+    if (!open_list.is_open())
+        return 0;
+    RecordFile<USERREC>& lst = open_list.lst;
+    lst.lock_exclusive();
+    int written = 0;
+    // Read in blocks; each user is written back as soon as it is changed (the
+    // walk seeks to every block itself). Free slots stay as they are.
+    lst.walk(
+        [&](long k, const USERREC& stored) {
+            if (stored.HANDLE.empty())
+                return;
+            USERREC u = stored;
+            fn(u);
+            write_pair(open_list, u, k);
+            ++written;
+        },
+        std::max(first, 1), -1, LIST_BLOCK);
+    lst.unlock();
+    return written;
+}
 
 int add_new_user(std::string_view listname, const USERREC& u)
 {

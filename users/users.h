@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 
@@ -28,6 +29,8 @@ void RESETUSER();
 // current one.
 void set_logged_in(std::string_view listname);
 bool caller_logged_in();
+// The list the logged-in caller came from; empty while nobody is logged in.
+std::string_view logged_in_list();
 
 bool OPENUSERS(std::string_view listname);
 void CLOSEUSERS();
@@ -87,6 +90,36 @@ bool ISSYSOP();
 // same moment: under the list's lock, refuses a handle that exists (returns
 // -1), otherwise takes the lowest free slot and returns its number.
 int add_new_user(std::string_view listname, const USERREC& u);
+
+// What became of a change to one user of the open list.
+enum class UserWrite {
+    Written,
+    Unchanged,    // the change asked for nothing to be written
+    NoSuchUser,   // n is not a record of the list after the signature
+    HandleTaken,  // another record holds the handle (any case): nothing written
+    NotOpen,
+};
+
+// Changes user n of the open list in one step under the list's lock: the
+// record is read, fn changes it (returning false writes nothing), and it is
+// written back with its index record, unless its handle is now another
+// record's. A node saving meanwhile waits, so nothing it writes falls between
+// our read and write, and no other node can take the handle between the check
+// and the write. A free slot may be changed too; a record whose handle fn
+// clears becomes a free slot.
+UserWrite update_user_at(int n, const std::function<bool(USERREC&)>& fn);
+// fn for every user (a record with a handle) from number `first` to the end of
+// the open list, each written back, all under one hold of the lock. Returns
+// how many were written.
+int update_every_user(int first, const std::function<void(USERREC&)>& fn);
+// The number of a record of the open list other than `except` (the signature
+// record included) whose handle equals `handle` under MATCH; -1 when none.
+int handle_owner(std::string_view handle, int except);
+
+// The profiles of DATADIR/profiles.dat, record 0 first (none when the file is
+// missing). APPLYPROFILE reads the same file.
+std::vector<PROFILEREC> read_profiles();
+std::string profiles_path();
 
 // The colours every account starts with (the SysOp's and a new caller's).
 void set_new_user_colours(USERREC& u);

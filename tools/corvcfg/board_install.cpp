@@ -15,6 +15,7 @@
 #include "tools/corvcfg/farea_source.h"
 #include "tools/corvcfg/welcome_messages.h"
 #include "tools/corvcfg/menu_source.h"
+#include "tools/corvcfg/profile_source.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
 
@@ -268,6 +269,7 @@ bool plan_install(const CONFIGREC& c, bool keep_areas, InstallPlan& plan, std::s
     plan_file_areas(c, keep_areas, plan, err);
     plan_doors(c, plan, err);
     plan_welcome_messages((src / "messages").string(), with_slash(host_path(c.MSGDIR.view())), plan, err);
+    plan_profiles(host_path(c.DATADIR.view()), plan, err);
     return err.empty();
 }
 

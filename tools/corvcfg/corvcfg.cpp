@@ -1,7 +1,7 @@
 // corvcfg: the board tool. Creates a board from the readable sources, shows
 // and sets configuration fields, compiles and dumps the language strings, the
-// menus and the message areas, and sets up the working directories of further
-// nodes. This file holds the table of verbs; the board-install plan and the
+// menus, the message areas and the profiles, manages the users, and sets up
+// the working directories of further nodes. This file holds the table of verbs; the board-install plan and the
 // node directories have files of their own.
 
 #include <algorithm>
@@ -28,8 +28,10 @@
 #include "tools/corvcfg/log_view.h"
 #include "tools/corvcfg/menu_source.h"
 #include "tools/corvcfg/node_dirs.h"
+#include "tools/corvcfg/profile_source.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
+#include "tools/corvcfg/users_verb.h"
 
 namespace fs = std::filesystem;
 
@@ -352,6 +354,18 @@ const std::vector<Verb>& verbs()
          {{"fareas compile confN.toml...", "write the file areas of conference N and their"},
           {"", "file lists (uploads/fareaNNN.dat, ffileAAA.NNN)"},
           {"fareas dump N", "print the file areas of conference N as source"}}},
+        {"profiles", cmd_profiles,
+         {{"profiles compile SRC.toml", "write data/profiles.dat, the user editor's profiles"},
+          {"profiles dump", "print the profiles as source"}}},
+        {"users", cmd_users,
+         {{"users list [--list L]", "the users of list L (default: users)"},
+          {"users show WHO", "one user, by number or handle"},
+          {"users set WHO [--level N] [--file-level N] [--flags F]", ""},
+          {"  [--password | --password-stdin]", ""},
+          {"", "change a user: F sets flags (ABC), adds (+AB) or"},
+          {"", "takes them away (-C); --password asks on the terminal"},
+          {"users delete WHO [--blacklist DAYS] [--yes]", ""},
+          {"", "delete a user (asks first unless --yes)"}}},
         {"board", cmd_board,
          {{"board install [--areas] [--force]", ""},
           {"", "(re)install menus, screens, lightbar and include files"},
