@@ -133,33 +133,24 @@ BENCHMARK(BM_FindFileAllAreas)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/corvbenchXXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = tmpl;
-    console_open_capture();
-    EMULATION = Emulation::Ansi;
-    OUTTARGET = OutputTarget::Both;
-    init_output();
-    if (!make_board(dir)) {
-        std::fprintf(stderr, "filebase_bench: cannot build the file base in %s\n", dir.c_str());
-        std::filesystem::remove_all(dir);
-        return 1;
-    }
-    console_take_captured();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.per_iteration;
-    std::printf("\nAgainst reading the same files with cat (target: within 2x):\n");
-    if (t.count("BM_ListArea") && t["BM_CatListedArea"] > 0)
-        std::printf("  listing an area of %d files:      %.2fx\n", LISTED, t["BM_ListArea"] / t["BM_CatListedArea"]);
-    if (t.count("BM_FindFileAllAreas") && t["BM_CatSearchedAreas"] > 0)
-        std::printf("  FINDFILE across %d areas (%d files): %.2fx\n", AREAS, LISTED + (AREAS - 1) * PER_AREA,
-                    t["BM_FindFileAllAreas"] / t["BM_CatSearchedAreas"]);
-    std::filesystem::remove_all(dir);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks_on(
+        argc, argv, "filebase_bench",
+        [](const std::string& dir) {
+            console_open_capture();
+            EMULATION = Emulation::Ansi;
+            OUTTARGET = OutputTarget::Both;
+            init_output();
+            if (!make_board(dir))
+                return false;
+            console_take_captured();
+            return true;
+        },
+        [](std::map<std::string, double>& t) {
+            std::printf("\nAgainst reading the same files with cat (target: within 2x):\n");
+            if (t.count("BM_ListArea") && t["BM_CatListedArea"] > 0)
+                std::printf("  listing an area of %d files:      %.2fx\n", LISTED, t["BM_ListArea"] / t["BM_CatListedArea"]);
+            if (t.count("BM_FindFileAllAreas") && t["BM_CatSearchedAreas"] > 0)
+                std::printf("  FINDFILE across %d areas (%d files): %.2fx\n", AREAS, LISTED + (AREAS - 1) * PER_AREA,
+                            t["BM_FindFileAllAreas"] / t["BM_CatSearchedAreas"]);
+        });
 }

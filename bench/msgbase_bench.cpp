@@ -162,38 +162,29 @@ BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/corvbenchXXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = tmpl;
-    console_open_capture();  // the index's progress line goes nowhere
-    if (!make_board(dir)) {
-        std::fprintf(stderr, "msgbase_bench: cannot build the base in %s\n", dir.c_str());
-        std::filesystem::remove_all(dir);
-        return 1;
-    }
-    console_take_captured();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.per_iteration;
-    if (t.count("BM_ReadBaseWhole") && t["BM_ReadBaseWhole"] > 0) {
-        std::printf("\nA base of %d messages, against reading its two files once:\n", MESSAGES);
-        const std::pair<const char*, const char*> rows[] = {
-            {"BM_CountMsgs", "COUNTMSGS without deleted (target: within 3x)"},
-            {"BM_Newscan", "newscan of one caller     (target: within 3x)"},
-            {"BM_Pack", "PACKBASE, skip 0          (reads and writes it all)"},
-        };
-        for (const auto& [name, what] : rows)
-            if (t.count(name))
-                std::printf("  %s: %.3fx\n", what, t[name] / t["BM_ReadBaseWhole"]);
-        if (t.count("BM_Pack") && t.count("BM_CopyBaseWhole") && t["BM_CopyBaseWhole"] > 0)
-            std::printf("  PACKBASE against copying both files once: %.2fx\n",
-                        t["BM_Pack"] / t["BM_CopyBaseWhole"]);
-    }
-    std::filesystem::remove_all(dir);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks_on(
+        argc, argv, "msgbase_bench",
+        [](const std::string& dir) {
+            console_open_capture();  // the index's progress line goes nowhere
+            if (!make_board(dir))
+                return false;
+            console_take_captured();
+            return true;
+        },
+        [](std::map<std::string, double>& t) {
+            if (t.count("BM_ReadBaseWhole") && t["BM_ReadBaseWhole"] > 0) {
+                std::printf("\nA base of %d messages, against reading its two files once:\n", MESSAGES);
+                const std::pair<const char*, const char*> rows[] = {
+                    {"BM_CountMsgs", "COUNTMSGS without deleted (target: within 3x)"},
+                    {"BM_Newscan", "newscan of one caller     (target: within 3x)"},
+                    {"BM_Pack", "PACKBASE, skip 0          (reads and writes it all)"},
+                };
+                for (const auto& [name, what] : rows)
+                    if (t.count(name))
+                        std::printf("  %s: %.3fx\n", what, t[name] / t["BM_ReadBaseWhole"]);
+                if (t.count("BM_Pack") && t.count("BM_CopyBaseWhole") && t["BM_CopyBaseWhole"] > 0)
+                    std::printf("  PACKBASE against copying both files once: %.2fx\n",
+                                t["BM_Pack"] / t["BM_CopyBaseWhole"]);
+            }
+        });
 }

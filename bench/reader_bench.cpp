@@ -217,39 +217,28 @@ BENCHMARK(BM_NewscanNothingNew)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/corvbenchXXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = tmpl;
-    console_open_capture();
-    EMULATION = Emulation::Ansi;
-    OUTTARGET = OutputTarget::Both;
-    init_output();
-    init_message_areas();
-    if (!make_board(dir)) {
-        std::fprintf(stderr, "reader_bench: cannot build the board in %s\n", dir.c_str());
-        std::filesystem::remove_all(dir);
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.per_iteration;
-    std::printf("\nAgainst cat of the same files (goal: within 2x):\n");
-    if (t.count("BM_ReadForward") && t.count("BM_CatOneArea") && t["BM_CatOneArea"] > 0)
-        std::printf("  reading forward through %d messages: %.2fx\n", MESSAGES,
-                    t["BM_ReadForward"] / t["BM_CatOneArea"]);
-    if (t.count("BM_ReadMsgForward") && t.count("BM_CatOneArea") && t["BM_CatOneArea"] > 0)
-        std::printf("  READMSG of the same 1000 messages (storage alone): %.2fx\n",
-                    t["BM_ReadMsgForward"] / t["BM_CatOneArea"]);
-    if (t.count("BM_NewscanAllAreas") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
-        std::printf("  newscan of %d areas of %d messages, all new: %.2fx\n", AREAS, MESSAGES,
-                    t["BM_NewscanAllAreas"] / t["BM_CatAllAreas"]);
-    if (t.count("BM_NewscanNothingNew") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
-        std::printf("  newscan of the same areas, nothing new: %.3fx\n", t["BM_NewscanNothingNew"] / t["BM_CatAllAreas"]);
-    std::filesystem::remove_all(dir);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks_on(
+        argc, argv, "reader_bench",
+        [](const std::string& dir) {
+            console_open_capture();
+            EMULATION = Emulation::Ansi;
+            OUTTARGET = OutputTarget::Both;
+            init_output();
+            init_message_areas();
+            return make_board(dir);
+        },
+        [](std::map<std::string, double>& t) {
+            std::printf("\nAgainst cat of the same files (goal: within 2x):\n");
+            if (t.count("BM_ReadForward") && t.count("BM_CatOneArea") && t["BM_CatOneArea"] > 0)
+                std::printf("  reading forward through %d messages: %.2fx\n", MESSAGES,
+                            t["BM_ReadForward"] / t["BM_CatOneArea"]);
+            if (t.count("BM_ReadMsgForward") && t.count("BM_CatOneArea") && t["BM_CatOneArea"] > 0)
+                std::printf("  READMSG of the same 1000 messages (storage alone): %.2fx\n",
+                            t["BM_ReadMsgForward"] / t["BM_CatOneArea"]);
+            if (t.count("BM_NewscanAllAreas") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
+                std::printf("  newscan of %d areas of %d messages, all new: %.2fx\n", AREAS, MESSAGES,
+                            t["BM_NewscanAllAreas"] / t["BM_CatAllAreas"]);
+            if (t.count("BM_NewscanNothingNew") && t.count("BM_CatAllAreas") && t["BM_CatAllAreas"] > 0)
+                std::printf("  newscan of the same areas, nothing new: %.3fx\n", t["BM_NewscanNothingNew"] / t["BM_CatAllAreas"]);
+        });
 }

@@ -92,25 +92,14 @@ BENCHMARK(BM_FindLastUser)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    char tmpl[] = "/tmp/corvbenchXXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string dir = tmpl;
-    if (!make_board(dir)) {
-        std::fprintf(stderr, "users_bench: cannot build the list in %s\n", dir.c_str());
-        std::filesystem::remove_all(dir);
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.per_iteration;
-    if (t.count("BM_ReadListWhole") && t.count("BM_RebuildIndex") && t["BM_ReadListWhole"] > 0)
-        std::printf("\nREBUILDINDEX of %d users / reading users.lst whole: %.2fx (target: within 2x)\n", USERS,
-                    t["BM_RebuildIndex"] / t["BM_ReadListWhole"]);
-    std::filesystem::remove_all(dir);
-    benchmark::Shutdown();
-    return 0;
+    return run_benchmarks_on(
+        argc, argv, "users_bench",
+        [](const std::string& dir) {
+            return make_board(dir);
+        },
+        [](std::map<std::string, double>& t) {
+            if (t.count("BM_ReadListWhole") && t.count("BM_RebuildIndex") && t["BM_ReadListWhole"] > 0)
+                std::printf("\nREBUILDINDEX of %d users / reading users.lst whole: %.2fx (target: within 2x)\n", USERS,
+                            t["BM_RebuildIndex"] / t["BM_ReadListWhole"]);
+        });
 }

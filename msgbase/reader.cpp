@@ -301,19 +301,29 @@ void reply_to(const MsgBase& base, long r)
     written(MARKREAD(base, counted, r, false, true));
 }
 
-// MEDIT on record r; expected is the message the caller had on screen.
-void edit_at(const MsgBase& base, long r, const MSGHDR* expected)
+// Reads record r into MHDR/MSG for a change by the caller: it must still
+// be the message the caller had on screen (when there was one), and his own
+// unless he is a SysOp. Says why not, when not.
+bool load_for_change(const MsgBase& base, long r, const MSGHDR* expected)
 {
     if (!read_message(base, MHDR, MSG, r))
-        return;
+        return false;
     if (expected && !same_message(*expected, MHDR)) {
         written(MsgWrite::Moved);
-        return;
+        return false;
     }
     if (!may_change(MHDR)) {
         PIPEOUT2LN("|12Message doesn't belong to you...");
-        return;
+        return false;
     }
+    return true;
+}
+
+// MEDIT on record r; expected is the message the caller had on screen.
+void edit_at(const MsgBase& base, long r, const MSGHDR* expected)
+{
+    if (!load_for_change(base, r, expected))
+        return;
     WRITELOG("Edit Message: " + MHDR.TITLE.str() + " (" + std::to_string(r) + ")");
     MSGHDR h = MHDR;
     edit_field(MYSTR->POSTTOPROMPT.view(), h.SENDTO, 25);
@@ -342,16 +352,8 @@ void edit_at(const MsgBase& base, long r, const MSGHDR* expected)
 // MKILL on record r, shown as number r + 1 of total.
 void delete_at(const MsgBase& base, long r, int total, const MSGHDR* expected)
 {
-    if (!read_message(base, MHDR, MSG, r))
+    if (!load_for_change(base, r, expected))
         return;
-    if (expected && !same_message(*expected, MHDR)) {
-        written(MsgWrite::Moved);
-        return;
-    }
-    if (!may_change(MHDR)) {
-        PIPEOUT2LN("|12Message doesn't belong to you...");
-        return;
-    }
     if (YESNO("Read message first?", true))
         show_message(MHDR, MSG, CURMSGAREANAME.view(), static_cast<int>(r) + 1, total);
     if (!YESNO(MYSTR->MSGDELPROMPT.view(), false))
