@@ -323,6 +323,18 @@ TEST_F(MenugenSampleBoard, DisplaySettingsScreenIsGenerated)
     ProcessResult r = run_program("menugen", {"display"}, board(), {"CORVANTIS_CHARSET=cp437"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(slurp(file("menus/display.ans")), shipped);
+
+    // The board tool does the same from anywhere, given the board.
+    fs::remove(file("menus/display.ans"));
+    r = run_program("corvcfg", {"-d", board(), "screens", "display"}, fs::temp_directory_path().string(),
+                    {"CORVANTIS_CHARSET=cp437"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(slurp(file("menus/display.ans")), shipped);
+    for (const char* bad : {"../display", "-x", "a b"}) {
+        r = run_program("corvcfg", {"-d", board(), "screens", bad});
+        EXPECT_NE(r.code, 0) << bad;
+        EXPECT_NE(r.out.find("no menu name"), std::string::npos) << bad << ": " << r.out;
+    }
 }
 
 TEST(MenugenRoutines, TextColours)

@@ -4,7 +4,10 @@
 // the working directories of further nodes. This file holds the table of verbs; the board-install plan and the
 // node directories have files of their own.
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "core/records.h"
 #include "core/vars.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "term/output.h"
 #include "term/pipes.h"
 #include "tools/corvcfg/area_source.h"
@@ -267,6 +271,42 @@ int cmd_areas(const std::vector<std::string>& args)
     return 2;
 }
 
+// Draws menu screens with menugen, the program built beside this one, run in
+// the board's directory as the guide runs it by hand: one menu when named,
+// else every menu that has a command file.
+int cmd_screens(const std::vector<std::string>& args)
+{
+    if (args.size() > 1) {
+        usage();
+        return 2;
+    }
+    if (!args.empty()) {
+        const std::string& name = args[0];
+        bool plain = !name.empty() && name[0] != '-' && name[0] != '.' &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                         return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+                     });
+        if (!plain)
+            return fail("'" + name + "' is no menu name: letters, digits, '_', '-' and '.' only");
+    }
+    if (!EXIST(config_path()))
+        return fail(config_path() + " is missing: is " + board_dir + " a board?");
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    fs::path menugen = self.parent_path() / "menugen";
+    if (ec || !fs::exists(menugen))
+        return fail("menugen is not beside corvcfg (" + menugen.string() + "); build it first");
+    fs::current_path(board_dir, ec);
+    if (ec)
+        return fail("cannot enter " + board_dir + ": " + ec.message());
+    std::vector<std::string> argv{menugen.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = spawn_and_wait(argv);
+    if (r.start_errno != 0)
+        return fail("menugen did not start: " + std::string(std::strerror(r.start_errno)));
+    return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : 1;
+}
+
 // Shows a display file through the node's own console and output channel, so
 // the SysOp sees exactly what a caller would. The board's configuration, when
 // there is one, fills in codes such as |SY.
@@ -381,6 +421,9 @@ const std::vector<Verb>& verbs()
         {"log", cmd_log,
          {{"log [DATE] [--node N]", "print a day's node log (today's; DATE as YYYY-MM-DD),"},
           {"", "its colours as the terminal's (none when not a terminal)"}}},
+        {"screens", cmd_screens,
+         {{"screens [MENU]", "draw a menu's screen (or every menu's) from its"},
+          {"", "commands with menugen: menudata/NAME.dat -> menus/name.ans"}}},
         {"show", cmd_show,
          {{"show [--7bit] FILE", "show a display file (ANSI and pipe codes) here,"},
           {"", "as a caller with an ANSI terminal sees it"}}},
