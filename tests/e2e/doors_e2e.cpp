@@ -1,7 +1,7 @@
 // Doors and several nodes as a caller meets them: the node started by the
 // start script, the sample door opened from the menu, run by the script and
 // left again into the menu DOOR; and two nodes of one board sharing one node
-// table across their callers' logoffs.
+// table across their callers' logoffs; and five nodes at once.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -187,4 +187,55 @@ TEST_F(DoorsTest, TwoNodesShareOneNodeTableAcrossLogoffs)
     ASSERT_TRUE(log_off(c)) << again->describe();
     EXPECT_TRUE(online(board_).empty());
     expect_one_table(board_, 2);
+}
+
+// Five nodes at once, each started by the start script: four new callers
+// apply while the SysOp is on node 1, every node's line of the node list
+// shows its own caller, and all five leave together, taking their entries
+// and nobody else's with them.
+TEST_F(DoorsTest, FiveNodesAtOnce)
+{
+    for (int n = 2; n <= 5; ++n) {
+        ProcessResult added = run_program("corvcfg", {"-d", board_.dir(), "node", "add", std::to_string(n)});
+        ASSERT_EQ(added.code, 0) << added.out;
+    }
+    std::vector<std::unique_ptr<Terminal>> nodes;
+    std::vector<Caller> callers;
+    for (int n = 1; n <= 5; ++n)
+        nodes.push_back(start_script(board_, n));
+    for (int n = 1; n <= 5; ++n) {
+        callers.emplace_back(*nodes[n - 1]);
+        ASSERT_TRUE(callers.back().wait_for_count(start_prompt, 1)) << nodes[n - 1]->describe();
+    }
+    ASSERT_TRUE(log_in(callers[0], "SysOp", "Quill")) << nodes[0]->describe();
+    for (int n = 2; n <= 5; ++n)
+        ASSERT_TRUE(apply_as_new_caller(callers[n - 1], "Caller " + std::to_string(n), "pass" + std::to_string(n)))
+            << nodes[n - 1]->describe();
+
+    Caller& sysop = callers[0];
+    ASSERT_TRUE(sysop.answer("O\r", "press a key")) << nodes[0]->describe();
+    const std::string screen = nodes[0]->screen_text();
+    EXPECT_NE(screen.find("\n" + padded("1", 6) + padded("SysOp", 27) + "Menu: main"), std::string::npos) << screen;
+    for (int n = 2; n <= 5; ++n)
+        EXPECT_NE(screen.find("\n" + padded(std::to_string(n), 6) + padded("Caller " + std::to_string(n), 27) +
+                              "Menu: main"),
+                  std::string::npos)
+            << n << "\n" << screen;
+    ASSERT_TRUE(sysop.answer("x", main_prompt)) << nodes[0]->describe();
+    EXPECT_EQ(online(board_).size(), 5u);
+
+    for (Caller& c : callers)
+        ASSERT_TRUE(c.answer("G\r", "Are you sure you want to log off")) << c.term().describe();
+    for (auto& t : nodes)
+        t->send("Y");
+    for (auto& t : nodes)
+        EXPECT_EQ(t->wait_for_exit(), 0) << t->describe();
+    EXPECT_TRUE(online(board_).empty());
+    std::vector<std::string> handles;
+    for (const USERREC& u : read_records<USERREC>(board_.file("data/users.lst")))
+        handles.push_back(u.HANDLE.str());
+    for (int n = 2; n <= 5; ++n)
+        EXPECT_EQ(std::count(handles.begin(), handles.end(), "Caller " + std::to_string(n)), 1) << n;
+    for (int n = 2; n <= 5; ++n)
+        expect_one_table(board_, n);
 }
