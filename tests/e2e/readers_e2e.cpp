@@ -57,6 +57,11 @@ protected:
     {
         return read_records<MSGHDR>(board().file("messages/" + base + ".HDR"));
     }
+    int new_posts_counted() const
+    {
+        std::vector<STATUSREC> s = read_records<STATUSREC>(board().file("data/STATUS.DAT"));
+        return s.empty() ? -1 : s[0].NEWPOSTS;
+    }
     std::vector<MSGTXT> texts(const std::string& base = "GeneralCh") const
     {
         return read_records<MSGTXT>(board().file("messages/" + base + ".001"));
@@ -89,7 +94,9 @@ TEST_F(ReadersTest, PostReadAndReplyWithAQuote)
     Caller c = start();
     Terminal& t = c.term();
     ASSERT_TRUE(apply_as_new_caller(c, "Wren", "feather")) << t.describe();
+    const int new_posts = new_posts_counted();
     ASSERT_TRUE(post(c, "", "First post", {"Hello from Wren", "a second line"})) << t.describe();
+    EXPECT_EQ(new_posts_counted(), new_posts + 1) << "the board's count of posts the SysOp has not seen";
     ASSERT_EQ(headers().size(), 3u);
     EXPECT_EQ(headers()[2].FROM.str(), "Wren");
     EXPECT_EQ(headers()[2].SENDTO.str(), "All");

@@ -511,6 +511,26 @@ TEST_F(Reader, NoAreaChosen)
     EXPECT_FALSE(fs::exists(CNF->MSGDIR.str() + ".001"));
 }
 
+// NEWPOSTS counts the board's posts until the SysOp reads an area; another
+// caller's reading leaves it alone.
+TEST_F(Reader, NewPostsClearedWhenTheSysOpReads)
+{
+    post("T1");
+    CHANGEAREA(1, false);
+    update_stats([](STATUSREC& s) { s.NEWPOSTS = 2; });
+    CNF->SYSOPNAME = "Bob Stone";
+    console_push_keys("1\r" "N");
+    read_messages();
+    reload_stats();
+    EXPECT_EQ(+SYSSTATS.NEWPOSTS, 2);
+    CNF->SYSOPNAME = "ann reed";
+    console_push_keys("1\r" "N");
+    read_messages();
+    reload_stats();
+    EXPECT_EQ(+SYSSTATS.NEWPOSTS, 0);
+    console_take_captured();
+}
+
 // ---- newscan ----
 
 TEST_F(Reader, NewscanShowsWhatIsNewAndTheIndexFollows)
