@@ -28,9 +28,10 @@ bool add_blacklist_entry(const std::string& file, const BLACKLISTREC& rec)
     if (rec.HANDLE.empty())
         return false;
     RecordFile<BLACKLISTREC> f(file, OpenMode::Update);
-    if (!f.is_open())
+    // Another writer may be filling the same free record: without the lock
+    // nothing is written.
+    if (!f.is_open() || !f.lock_exclusive())
         return false;
-    f.lock_exclusive();
     // The first free record after record 0 (a freed record 0 is never used
     // again), else the end.
     long at = f.count();
@@ -60,9 +61,8 @@ void REMOVEBLACKLIST()
 {
     std::string who = PROMPTLINE("User to remove: ", 25, false);
     RecordFile<BLACKLISTREC> f(LIST, OpenMode::ReadWrite);
-    if (!f.is_open())
+    if (!f.is_open() || !f.lock_exclusive())
         return;
-    f.lock_exclusive();
     static const BLACKLISTREC empty{};
     for (long n = 0, total = f.count(); n < total; ++n) {
         BLACKLISTREC r;

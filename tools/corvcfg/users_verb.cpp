@@ -15,6 +15,7 @@
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
 #include "core/records.h"
+#include "core/shared_files.h"
 #include "core/vars.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/tool.h"
@@ -423,7 +424,7 @@ int users_delete(const Options& o)
         b.HANDLE = handle;
         b.WHEN = NOW();
         b.HOWLONG = static_cast<std::int16_t>(*o.blacklist_days);
-        std::string file = (fs::path(board_dir) / "BLACKLST.DAT").string();
+        std::string file = (fs::path(board_dir) / BLACKLIST_FILE).string();
         if (!add_blacklist_entry(file, b))
             return fail("the user is deleted, but " + file + " could not be written");
         WRITELOG("Blacklisting: " + handle + " for " + std::to_string(*o.blacklist_days) + " day(s)");

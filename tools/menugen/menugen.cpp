@@ -275,6 +275,7 @@ bool GENERATEANSI(const std::vector<std::string>& files, const std::string& menu
 int run(const std::vector<std::string>& args, Console& con)
 {
     init_vars();
+    SessionRecords records;  // holds the configuration READCONFIG reads
     if (!READCONFIG(CNFGFILE.str())) {
         con.colour(12);
         con.text("Cannot read " + CNFGFILE.str() +
@@ -287,8 +288,6 @@ int run(const std::vector<std::string>& args, Console& con)
     }
     const std::string menudatadir = host_path(CNF->MENUDATADIR.view());
     const std::string menudir = host_path(CNF->MENUDIR.view());
-    delete CNF;
-    CNF = nullptr;
 
     std::vector<std::string> files;
     if (args.empty()) {
