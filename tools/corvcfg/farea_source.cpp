@@ -15,7 +15,7 @@
 #include "filebase/farea_record.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/area_source.h"
-#include "tools/corvcfg/board_install.h"
+#include "tools/corvcfg/install_plan.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
 #include "tools/corvcfg/toml_source.h"

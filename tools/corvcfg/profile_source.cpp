@@ -11,7 +11,7 @@
 #include "core/gensubs.h"
 #include "core/recfile.h"
 #include "platform/charset.h"
-#include "tools/corvcfg/board_install.h"
+#include "tools/corvcfg/install_plan.h"
 #include "tools/corvcfg/strings_source.h"
 #include "tools/corvcfg/tool.h"
 #include "tools/corvcfg/toml_source.h"

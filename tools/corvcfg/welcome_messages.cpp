@@ -16,7 +16,7 @@
 #include "msgbase/area_record.h"
 #include "platform/charset.h"
 #include "tools/corvcfg/area_source.h"
-#include "tools/corvcfg/board_install.h"
+#include "tools/corvcfg/install_plan.h"
 
 namespace fs = std::filesystem;
 
