@@ -188,6 +188,81 @@ TEST_F(SessionTest, FailedLoginEndsSilently)
     }
 }
 
+// An application refuses, and asks again, every answer that would make the
+// account unusable or its record wrong; what is finally stored is what the
+// caller typed, and he logs in with it.
+TEST_F(SessionTest, ApplicationAsksAgainUntilEachAnswerFits)
+{
+    Caller c = start();
+    Terminal& t = c.term();
+    const std::pair<std::string_view, std::string_view> steps[] = {
+        {"A\r", "Choose a handle"},
+        {"12345\r", "at least one character that is not a digit"},
+        {"  Wren Jay  \r", "is this correct"},
+        {"Y", "Choose a password"},
+        {"\r", "A password is needed."},
+        {"elevenchars\r", "A password has at most 10 characters."},
+        {"feather\r", "Type it again"},
+        {"feather\r", "Your real name"},
+        {"Jenny Wren\r", "Birth date"},
+        {"13/45/99\r", "Please give the date as MM/DD/YY"},
+        {"04/01/90\r", "Gender"},
+        {"X\r", "Please answer M or F."},
+        {"f\r", "Phone number"},
+        {"555-1234\r", "Please type 7 to 10 digits"},
+        {"5551234\r", "Screen length"},
+        {"-1\r", "Please type a number from 15 to 50"},
+        {"24\r", "User Note:"},
+        {"hello\r", "press a key for the main menu"},
+        {"x", main_prompt},
+    };
+    for (const auto& [keys, then] : steps)
+        ASSERT_TRUE(c.answer(std::string(keys), then)) << keys << " -> " << then << "\n" << t.describe();
+
+    std::vector<USERREC> all = read_records<USERREC>(board().file("data/users.lst"));
+    auto it = std::find_if(all.begin(), all.end(), [](const USERREC& u) { return u.HANDLE.str() == "Wren Jay"; });
+    ASSERT_NE(it, all.end()) << "the handle is stored trimmed";
+    EXPECT_EQ(it->PASSWORD[0].str(), "feather");
+    EXPECT_EQ(it->AGE.str(), "04/01/90");
+    EXPECT_EQ(it->GENDER, 'F');
+    EXPECT_EQ(it->PHONE[0].str(), "5551234");
+    EXPECT_EQ(+it->SCRNLENGTH, 24);
+
+    ASSERT_TRUE(c.answer("G\r", "Are you sure you want to log off")) << t.describe();
+    t.send("Y");
+    ASSERT_EQ(t.wait_for_exit(), 0) << t.describe();
+    Caller again = start();
+    EXPECT_TRUE(log_in(again, "Wren Jay", "feather")) << again.term().describe();
+}
+
+// Each wrong password takes this node's "Logging In" entry out again; the
+// third in one call ends the call, and the log names the handle tried but
+// never what was typed.
+TEST_F(SessionTest, ThirdWrongPasswordEndsTheCall)
+{
+    Caller c = start();
+    Terminal& t = c.term();
+    for (const char* guess : {"Guess1", "Guess2", "Guess3"}) {
+        SCOPED_TRACE(guess);
+        ASSERT_TRUE(c.answer("L\r", handle_prompt)) << t.describe();
+        ASSERT_TRUE(c.answer("SysOp\r", password_prompt)) << t.describe();
+        EXPECT_EQ(online(board()), std::vector<std::string>{"SysOp"}) << "logging in";
+        if (std::string(guess) == "Guess3") {
+            t.send(std::string(guess) + "\r");
+            break;
+        }
+        ASSERT_TRUE(c.answer(std::string(guess) + "\r", login_failed_note)) << t.describe();
+        EXPECT_TRUE(online(board()).empty());
+        ASSERT_TRUE(c.answer("x", start_prompt)) << t.describe();
+    }
+    EXPECT_EQ(t.wait_for_exit(), 0) << t.describe();
+    EXPECT_TRUE(online(board()).empty());
+    const std::string logs = node_logs(board());
+    EXPECT_NE(logs.find("3 wrong passwords for SysOp; the call ends"), std::string::npos) << logs;
+    for (const char* guess : {"Guess1", "Guess2", "Guess3"})
+        EXPECT_EQ(logs.find(guess), std::string::npos) << guess;
+}
+
 // G asks on the main menu. A caller who answers No stays in the menu and
 // on-line (his entry stays in the node table); Yes logs him off through the
 // halt path and takes the entry out.
