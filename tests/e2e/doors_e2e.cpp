@@ -189,6 +189,28 @@ TEST_F(DoorsTest, TwoNodesShareOneNodeTableAcrossLogoffs)
     expect_one_table(board_, 2);
 }
 
+// One account, one session: a second login of an account on-line on
+// another node is refused and leaves that node's entry alone.
+TEST_F(DoorsTest, SecondLoginOfAnAccountOnLineElsewhereIsRefused)
+{
+    ProcessResult added = run_program("corvcfg", {"-d", board_.dir(), "node", "add", "2"});
+    ASSERT_EQ(added.code, 0) << added.out;
+    auto one = start_script(board_, 1);
+    Caller a(*one);
+    ASSERT_TRUE(a.wait_for_count(start_prompt, 1)) << one->describe();
+    ASSERT_TRUE(log_in(a, "SysOp", "Quill")) << one->describe();
+
+    auto two = start_script(board_, 2);
+    Caller b(*two);
+    ASSERT_TRUE(b.wait_for_count(start_prompt, 1)) << two->describe();
+    ASSERT_TRUE(b.answer("L\r", "Handle or user number:")) << two->describe();
+    ASSERT_TRUE(b.answer("SysOp\r", "SysOp is on-line on another node right now.")) << two->describe();
+    EXPECT_EQ(b.count("Password:"), 0u) << "no password asked";
+    EXPECT_EQ(online(board_), std::vector<std::string>{"SysOp"});
+    ASSERT_TRUE(log_off(a)) << one->describe();
+    EXPECT_TRUE(online(board_).empty());
+}
+
 // Five nodes at once, each started by the start script: four new callers
 // apply while the SysOp is on node 1, every node's line of the node list
 // shows its own caller, and all five leave together, taking their entries
