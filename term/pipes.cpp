@@ -168,8 +168,23 @@ void expand(std::string_view t, Set set, TextFrom from)
     Ctx ctx{set, from, {}};
     std::size_t i = 0, run = 0;
     auto flush = [&](std::size_t end) {
-        if (end > run)
-            OUTSTR(t.substr(run, end - run));
+        if (end <= run)
+            return;
+        std::string_view part = t.substr(run, end - run);
+        if (from == TextFrom::Board) {
+            OUTSTR(part);
+            return;
+        }
+        // A raw ESC in a caller's text would start a sequence of his own on
+        // the reader's terminal, as |EC would, and a form feed clears the
+        // reader's screen: both show as nothing, like the codes that reach
+        // past the text.
+        for (std::size_t at; !part.empty(); part.remove_prefix(std::min(at + 1, part.size()))) {
+            at = part.find_first_of("\x1b\x0c");
+            OUTSTR(part.substr(0, at));
+            if (at == std::string_view::npos)
+                break;
+        }
     };
     while (i < t.size()) {
         char c = t[i];

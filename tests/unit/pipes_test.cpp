@@ -128,6 +128,14 @@ TEST_F(Pipes, CallerTextKeepsColoursButNotTheReachingCodes)
     EXPECT_EQ(line(1), "hi[2J!");
     EXPECT_EQ(con_attr_at(1, 1), 12);
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
+    // Raw ESC and form-feed bytes stored in a caller's text reach no further
+    // than |EC does.
+    home();
+    console_take_captured();
+    PIPEOUT("ok\x1b[2J\x0c!", TextFrom::Caller);
+    bytes = console_take_captured();
+    EXPECT_EQ(line(1), "ok[2J!");
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
     // The same text from the board does all of it.
     home();
     console_take_captured();

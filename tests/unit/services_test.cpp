@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "term/input.h"
 #include "term/output.h"
 #include "tests/unit/temp_dir.h"
+#include "users/commands.h"
 #include "users/login.h"
 #include "users/services.h"
 #include "users/users.h"
@@ -211,6 +213,27 @@ TEST_F(Services, PageSysopRoundsEndOnAKey)
         }
         EXPECT_FALSE(KEYWAITING());
     }
+}
+
+// The reason shown to the SysOp is caller text, wherever it was stored
+// from: its colours show; raw ESC and form-feed bytes, |EC and includes do not
+// reach the SysOp's terminal.
+TEST_F(Services, PageReasonShownAsCallerText)
+{
+    update_stats([](STATUSREC& s) { s.LASTCHATREASON = "|12red\x1b[2J\x0c|EC[H|%%config.dat"; });
+    CONCLEAR();
+    OUTAT(1, 1, "kept");
+    MOVETO(1, 2);
+    console_take_captured();
+    const CommandTable table = users_commands();
+    auto chatr = std::find_if(table.begin(), table.end(), [](const CommandEntry& e) { return e.code == "CHATR"; });
+    ASSERT_NE(chatr, table.end());
+    chatr->run(Command{});
+    const std::string bytes = console_take_captured();
+    EXPECT_EQ(line(1), "kept") << "the screen was cleared";
+    EXPECT_NE(line(2).find("red"), std::string::npos) << line(2);
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find("\x1b[H"), std::string::npos);
 }
 
 TEST_F(Services, ExternalCommandTemplate)
