@@ -252,7 +252,10 @@ bool editor_is_sysop_only(std::string_view what)
 template <class Int>
 void edit_number(USERREC& u, const Field& f, Int& value, long low = -32767, long high = 32767)
 {
-    std::string s = std::to_string(value);
+    // A total past the range (the K fields hold more) starts at the range's
+    // end: its own digits, cut to the field's width, would be taken for a
+    // different number when the field is left unchanged.
+    std::string s = std::to_string(std::clamp(static_cast<long>(value), low, high));
     FIELDEDIT(s, value_col(f), f.row, f.width);
     long v = VALU(s);
     value = static_cast<Int>(std::clamp(v, low, high));
@@ -640,7 +643,9 @@ void EDITUSER(int n)
         }
         case '/': edit_text(copy, *f, copy.AGE); break;
         case '\\': {
-            std::string s(1, copy.GENDER ? copy.GENDER : ' ');
+            // No gender yet starts an empty field: a blank in it would fill
+            // the one place, and the letter typed would be refused.
+            std::string s = copy.GENDER ? std::string(1, copy.GENDER) : std::string();
             FIELDEDIT(s, value_col(*f), f->row, 1);
             std::string g = UPSTRING(s);
             if (g == "M" || g == "F")

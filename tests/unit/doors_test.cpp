@@ -19,6 +19,7 @@
 #include "core/gensubs.h"
 #include "core/recfile.h"
 #include "core/vars.h"
+#include "doors/commands.h"
 #include "doors/doors.h"
 #include "doors/drop_files.h"
 #include "platform/console.h"
@@ -312,6 +313,42 @@ TEST_F(Doors, FlagsKeepCallersOut)
     EXPECT_TRUE(prepare_door(1));
     EXPECT_TRUE(EXIST(node_dir_ + "/DOOR.BAT"));
     EXPECT_TRUE(EXIST(dir + "DORINFO1.DEF"));
+}
+
+// @DOOR opens the door PARAM1 names, or the one of PARAM2 when PARAM1 is
+// AUTO in any case: the door prepared is the one whose directory DOOR.BAT
+// enters, and the node ends with 31. A number that is no door hands nobody
+// over.
+TEST_F(Doors, DoorCommandTakesItsNumber)
+{
+    const std::string dirs[] = {door_dir("one"), door_dir("two"), door_dir("three")};
+    write_doors({door("One", dirs[0], 1), door("Two", dirs[1], 1), door("Three", dirs[2], 1)});
+    CommandProc run = nullptr;
+    for (const CommandEntry& e : doors_commands())
+        if (e.code == "@DOOR")
+            run = e.run;
+    ASSERT_NE(run, nullptr);
+    struct Case {
+        const char* p1;
+        const char* p2;
+        int door;  // 0: none opened
+    };
+    const Case cases[] = {
+        {"2", "", 2},     {"3", "1", 3},    {"auto", "3", 3}, {"AUTO", "1", 1}, {"Auto", "2", 2},
+        {"auto", "", 0},  {"autox", "2", 0}, {"auto", "9", 0}, {"", "2", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.p1) + "/" + c.p2);
+        fs::remove(node_dir_ + "/DOOR.BAT");
+        const Command cmd{c.p1, c.p2, "@DOOR"};
+        if (c.door == 0) {
+            run(cmd);
+            EXPECT_FALSE(EXIST(node_dir_ + "/DOOR.BAT"));
+            continue;
+        }
+        EXPECT_EXIT(run(cmd), ::testing::ExitedWithCode(31), "");
+        EXPECT_EQ(batch().substr(0, batch().find('\n')), "CD " + dirs[c.door - 1]);
+    }
 }
 
 // A DOOR.BAT that cannot be written would leave the start script the last

@@ -3,6 +3,8 @@
 // uploads and the names they may take, and the SysOp's editor and adding.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -302,6 +304,95 @@ TEST_F(FileBase, RefusedAreaCannotBeListedTaggedOrUploadedTo)
     UPLOD("touch ran");
     EXPECT_NE(seen().find("No uploads here."), std::string::npos);
     EXPECT_FALSE(fs::exists(host_path(open.PATH.view()) + "ran"));
+}
+
+// Besides its two switches an area has a condition for downloads and one for
+// uploads: a caller who fails the download condition tags nothing and is
+// sent nothing from the area, one who fails the upload condition puts
+// nothing into it; a caller who meets them may, as long as the switch is on.
+TEST_F(FileBase, TransferConditionsOfTheArea)
+{
+    struct Case {
+        const char* what;
+        bool download;
+        const char* downflag;
+        bool upload;
+        const char* upflag;
+        bool may_download, may_upload;
+    };
+    // The caller is of level 20 and holds no flags.
+    const Case cases[] = {
+        {"no conditions", true, "", true, "", true, true},
+        {"download level above the caller", true, "S500", true, "", false, true},
+        {"download level met", true, "S10", true, "", true, true},
+        {"download flag the caller lacks", true, "FA", true, "", false, true},
+        {"upload level above the caller", true, "", true, "S500", true, false},
+        {"upload level met", true, "", true, "S10", true, true},
+        {"upload flag the caller lacks", true, "", true, "FA", true, false},
+        {"both met, switches off", false, "S10", false, "S10", false, false},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FAREAREC a = area("Gate");
+        a.DOWNLOAD = c.download;
+        a.DOWNFLAG = c.downflag;
+        a.UPLOAD = c.upload;
+        a.UPFLAG = c.upflag;
+        write_areas({a});
+        fill_area(1, 2, "GATE");
+        enter(1);
+        batch_clear();
+        fs::remove(download_list_path());
+
+        UREC->FILELIST[0] = true;
+        console_push_keys("Ta\rQ");
+        FLIST();
+        EXPECT_FALSE(KEYWAITING());
+        std::string listing = seen();
+        EXPECT_EQ(batch_entries().size(), c.may_download ? 1u : 0u);
+        EXPECT_EQ(listing.find("No downloads here.") != std::string::npos, !c.may_download) << listing;
+
+        // A file of the area queued (by an earlier caller of the node) is
+        // sent only to a caller who may download from the area.
+        batch_clear();
+        BATCHREC e{};
+        e.PATH = entries(1)[0].PATH;
+        batch_append(e);
+        console_push_keys("N");
+        DNLOD("true");
+        EXPECT_FALSE(KEYWAITING());
+        std::string list;
+        read_whole_file(download_list_path(), list);
+        EXPECT_EQ(list, c.may_download ? host_path(e.PATH.view()) + "\n" : "");
+
+        // Refused, the upload reads the name, says so and runs nothing.
+        // Allowed, the program runs in the area's directory; keys waiting
+        // after a transfer are dropped, so the test console has no
+        // description left to give and the call ends there, as on a hang-up.
+        const std::string name = "up" + std::to_string(++k) + ".dat";
+        const std::string made = host_path(a.PATH.view()) + name;
+        console_push_keys(name + "\r");
+        if (c.may_upload) {
+            EXPECT_EXIT(UPLOD("head -c 3000 /dev/zero > " + name), ::testing::ExitedWithCode(0), "");
+            EXPECT_EQ(fs::exists(made) ? fs::file_size(made) : std::uintmax_t{0}, 3000u);
+            while (KEYWAITING())
+                read_key();
+        } else {
+            // Running on past the refusal would also end the call at the
+            // description: let that fail the run instead of ending it quietly.
+            HangupHandler before = current_hangup_handler();
+            set_hangup_handler([] {
+                std::fputs("the upload went on past the refusal\n", stderr);
+                std::_Exit(86);
+            });
+            UPLOD("head -c 3000 /dev/zero > " + name);
+            set_hangup_handler(before);
+            EXPECT_FALSE(KEYWAITING());
+            EXPECT_NE(seen().find("No uploads here."), std::string::npos);
+            EXPECT_FALSE(fs::exists(made));
+        }
+    }
 }
 
 TEST_F(FileBase, SearchAcrossAreasLeavesTheCurrentArea)

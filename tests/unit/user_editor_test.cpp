@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "term/input.h"
 #include "tests/unit/capture_session.h"
+#include "tests/unit/local_time.h"
 #include "tests/unit/temp_dir.h"
 #include "users/user_editor.h"
 #include "users/users.h"
@@ -48,6 +49,33 @@ PROFILEREC profile(const std::string& name, int level, const std::string& flags)
 }
 
 bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+// A field of the user record by name, read as text, for tables of cases that
+// say which field a key changes and that every other one stays.
+struct FieldOf {
+    const char* name;
+    std::string (*get)(const USERREC&);
+};
+#define TEXT_FIELD(f) FieldOf{#f, [](const USERREC& u) { return u.f.str(); }}
+#define NUMBER_FIELD(f) FieldOf{#f, [](const USERREC& u) { return std::to_string(+u.f); }}
+const FieldOf HANDLE_F = TEXT_FIELD(HANDLE), REALNAME_F = TEXT_FIELD(REALNAME), PASSWORD_F = TEXT_FIELD(PASSWORD[0]),
+              PHONE_F = TEXT_FIELD(PHONE[0]), USERNOTE_F = TEXT_FIELD(USERNOTE), SYSOPNOTE_F = TEXT_FIELD(SYSOPNOTE),
+              AGE_F = TEXT_FIELD(AGE), ACCESSFLAGS_F = TEXT_FIELD(ACCESSFLAGS), LVL_F = NUMBER_FIELD(LVL),
+              XLVL_F = NUMBER_FIELD(XLVL), TIMELEFT_F = NUMBER_FIELD(TIMELEFT), TIMELIMIT_F = NUMBER_FIELD(TIMELIMIT),
+              TIMEBANK_F = NUMBER_FIELD(TIMEBANK), POSTS_F = NUMBER_FIELD(POSTS), NUMCALLS_F = NUMBER_FIELD(NUMCALLS),
+              PCR_F = NUMBER_FIELD(PCR), UPLOADS_F = NUMBER_FIELD(UPLOADS), UPK_F = NUMBER_FIELD(UPK),
+              DOWNLOADS_F = NUMBER_FIELD(DOWNLOADS), DOWNK_F = NUMBER_FIELD(DOWNK),
+              UP_DOWN_RATIO_F = NUMBER_FIELD(UP_DOWN_RATIO), UP_DOWN_K_RATIO_F = NUMBER_FIELD(UP_DOWN_K_RATIO),
+              FILEPTS_F = NUMBER_FIELD(FILEPTS),
+              EXPDATE_F{"EXPDATE", [](const USERREC& u) { return DATESTR(u.EXPDATE); }},
+              GENDER_F{"GENDER", [](const USERREC& u) { return u.GENDER ? std::string(1, u.GENDER) : std::string(); }};
+#undef TEXT_FIELD
+#undef NUMBER_FIELD
+const FieldOf all_fields[] = {HANDLE_F,   REALNAME_F,  PASSWORD_F,    PHONE_F,         USERNOTE_F, SYSOPNOTE_F,
+                              AGE_F,      GENDER_F,    ACCESSFLAGS_F, LVL_F,           XLVL_F,     TIMELEFT_F,
+                              TIMELIMIT_F, TIMEBANK_F, POSTS_F,       NUMCALLS_F,      PCR_F,      EXPDATE_F,
+                              UPLOADS_F,  UPK_F,       DOWNLOADS_F,   DOWNK_F,         UP_DOWN_RATIO_F,
+                              UP_DOWN_K_RATIO_F,       FILEPTS_F};
 
 // What was written, without the terminal's escape sequences (the colours
 // between the words).
@@ -103,6 +131,7 @@ protected:
         CLOSEUSERS();
         console_close();
         UNUM = -1;
+        pin_clock(0);
     }
 
     void log_in_as(int n, const std::string& list = "users")
@@ -266,6 +295,139 @@ TEST_F(UserEditor, GlobalCommands)
     EXPECT_EQ(+UREC->LVL, 10) << "the session would write its old level back";
     EXPECT_TRUE(stored(6).HANDLE.empty());
     EXPECT_EQ(+stored(6).LVL, 0) << "a free slot was written";
+}
+
+// Every other field key of the edit screen changes its own field of the
+// stored user and nothing else; the field's limits hold, refused input keeps
+// the value, and X, A and I do nothing but mark the user changed.
+TEST_F(UserEditor, FieldKeysChangeTheirOwnField)
+{
+    pin_clock(local_time(2026, 6, 1, 12, 0));
+    USERREC base = user("Wren", 20);
+    base.REALNAME = "Jenny Wren";
+    base.PHONE[0] = "5550001";
+    base.SYSOPNOTE = "quiet";
+    base.USERNOTE = "hello";
+    base.AGE = "01/02/70";
+    base.GENDER = 'F';
+    base.ACCESSFLAGS = "AB";
+    base.TIMELEFT = 30;
+    base.TIMELIMIT = 60;
+    base.TIMEBANK = 5;
+    base.POSTS = 12;
+    base.NUMCALLS = 40;
+    base.PCR = 3;
+    base.EXPDATE = DATEVAL("12/31/26");
+    base.UPLOADS = 2;
+    base.UPK = 300;
+    base.DOWNLOADS = 9;
+    base.DOWNK = 1200;
+    base.UP_DOWN_RATIO = 4;
+    base.UP_DOWN_K_RATIO = 8;
+    base.FILEPTS = 7;
+
+    const std::string Y(1, CLEAR_FIELD);
+    struct Case {
+        const char* what;
+        std::string keys;  // on Wren's edit screen, before QY
+        FieldOf field;
+        const char* want;  // nullptr: the field keeps its value
+        const char* shown = "";
+        void (*prepare)(USERREC&) = nullptr;
+    };
+    const Case cases[] = {
+        {"real name", "R" + Y + "Jenny Wren Esq.\r", REALNAME_F, "Jenny Wren Esq."},
+        {"real name, 25 at most", "R" + Y + "ABCDEFGHIJKLMNOPQRSTUVWXYZ\r", REALNAME_F, "ABCDEFGHIJKLMNOPQRSTUVWXY"},
+        {"phone", "P" + Y + "555-0199\r", PHONE_F, "555-0199"},
+        {"phone, 10 at most", "P" + Y + "555-123-4567\r", PHONE_F, "555-123-45"},
+        {"sysop note", "S" + Y + "watch him\r", SYSOPNOTE_F, "watch him"},
+        {"time left", "T" + Y + "45\r", TIMELEFT_F, "45"},
+        {"time left, typed on", "T7\r", TIMELEFT_F, "307"},
+        {"time limit below zero", "Z" + Y + "-5\r", TIMELIMIT_F, "-5"},
+        {"time bank", "B" + Y + "120\r", TIMEBANK_F, "120"},
+        {"posts at the top", "#" + Y + "32767\r", POSTS_F, "32767"},
+        {"logins rounded", "L" + Y + "12.6\r", NUMCALLS_F, "13"},
+        {"pcr, no number", "%" + Y + "7x\r", PCR_F, "0"},
+        {"uploads", "+" + Y + "11\r", UPLOADS_F, "11"},
+        {"up k", ">" + Y + "32000\r", UPK_F, "32000"},
+        {"up k past the edit range, entered unchanged", ">\r", UPK_F, "32767", "",
+         [](USERREC& u) { u.UPK = 100000; }},
+        {"downloads", "-" + Y + "3\r", DOWNLOADS_F, "3"},
+        {"down k below zero", "<" + Y + "-9999\r", DOWNK_F, "-9999"},
+        {"up/down ratio", "$" + Y + "5\r", UP_DOWN_RATIO_F, "5"},
+        {"kilobyte ratio", "^" + Y + "10\r", UP_DOWN_K_RATIO_F, "10"},
+        {"exp date", "E12/25/27\r", EXPDATE_F, "12/25/27"},
+        {"exp date with the century", "E1/2/2030\r", EXPDATE_F, "1/2/30"},
+        {"exp date, empty answer", "E\r", EXPDATE_F, nullptr},
+        {"birth date and age", "/" + Y + "03/04/95\r", AGE_F, "03/04/95", "03/04/95 (31)"},
+        {"birth date, 8 at most", "/" + Y + "12/31/1999\r", AGE_F, "12/31/19"},
+        {"gender m", "\\" + Y + "m\r", GENDER_F, "M"},
+        {"gender x refused", "\\" + Y + "x\r", GENDER_F, nullptr},
+        {"gender empty refused", "\\" + Y + "\r", GENDER_F, nullptr},
+        {"gender of a user without one", "\\f\r", GENDER_F, "F", "", [](USERREC& u) { u.GENDER = 0; }},
+        {"X does nothing", "X", FILEPTS_F, nullptr, "Save Changes"},
+        {"A does nothing", "A", ACCESSFLAGS_F, nullptr, "Save Changes"},
+        {"I does nothing", "I", PASSWORD_F, nullptr, "Save Changes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        USERREC before = base;
+        if (c.prepare)
+            c.prepare(before);
+        {
+            RecordFile<USERREC> f(CNF->DATADIR.str() + "users.lst", OpenMode::ReadWrite);
+            ASSERT_TRUE(f.write_at(2, before));
+        }
+        std::string shown = run("2\r" + c.keys + "QY\r");
+        USERREC after = stored(2);
+        EXPECT_EQ(c.field.get(after), c.want ? std::string(c.want) : c.field.get(before)) << c.field.name;
+        for (const FieldOf& other : all_fields)
+            if (std::string_view(other.name) != c.field.name) {
+                EXPECT_EQ(other.get(after), other.get(before)) << other.name << " changed too";
+            }
+        if (*c.shown) {
+            EXPECT_TRUE(has(shown, c.shown)) << shown;
+        }
+    }
+}
+
+// The global items not of the text kind reach every user of the list, user 1
+// included; a free slot stays free.
+TEST_F(UserEditor, GlobalItemsReachEveryUser)
+{
+    struct Case {
+        std::string keys;  // after the item menu is open
+        FieldOf field;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"B90\r", TIMEBANK_F, "90"},
+        {"%4\r", PCR_F, "4"},
+        {"E12/31/27\r", EXPDATE_F, "12/31/27"},
+        {"F55\r", XLVL_F, "55"},
+        {"X300\r", FILEPTS_F, "44"},  // the low byte of 300
+        {"$3\r", UP_DOWN_RATIO_F, "3"},
+        {"^6\r", UP_DOWN_K_RATIO_F, "6"},
+        {"!cab\r", ACCESSFLAGS_F, "CAB"},
+    };
+    const USERREC free_slot = stored(6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::vector<USERREC> before;
+        for (int n = 1; n <= 5; ++n)
+            before.push_back(stored(n));
+        run("3\r." + c.keys + "QN\r");
+        for (int n = 1; n <= 5; ++n) {
+            USERREC after = stored(n);
+            EXPECT_EQ(c.field.get(after), c.want) << "user " << n;
+            EXPECT_EQ(HANDLE_F.get(after), HANDLE_F.get(before[n - 1]));
+            EXPECT_EQ(LVL_F.get(after), LVL_F.get(before[n - 1]));
+        }
+        EXPECT_EQ(c.field.get(*UREC), c.want) << "the session would write its old value back";
+        USERREC slot = stored(6);
+        EXPECT_TRUE(slot.HANDLE.empty());
+        EXPECT_EQ(c.field.get(slot), c.field.get(free_slot)) << "a free slot was written";
+    }
 }
 
 // The password is never shown: a mask stands for it, and W takes a new one
