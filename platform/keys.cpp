@@ -356,6 +356,7 @@ bool capture_keys = false;
 void (*before_wait)() = nullptr;
 std::string pushed;  // capture backend: keys not yet read
 std::size_t pushed_pos = 0;
+std::string pushed_later;  // capture backend: keys typed after the next wait
 bool input_gone = false;  // end of file or an error on stdin, or no stdin
 volatile std::sig_atomic_t end_signal_seen = 0;
 void (*hangup_handler)() = nullptr;
@@ -441,6 +442,7 @@ void keys_open(bool capture, bool utf8, void (*flush)(), bool terminal_missing)
     before_wait = flush;
     pushed.clear();
     pushed_pos = 0;
+    pushed_later.clear();
     input_gone = terminal_missing;
     end_signal_seen = 0;
     if (!capture) {
@@ -456,6 +458,8 @@ void keys_open(bool capture, bool utf8, void (*flush)(), bool terminal_missing)
 void set_hangup_handler(void (*fn)()) { hangup_handler = fn; }
 
 HangupHandler current_hangup_handler() { return hangup_handler; }
+
+void console_push_keys_later(std::string_view keys) { pushed_later.append(keys); }
 
 void console_push_keys(std::string_view keys)
 {
@@ -490,9 +494,21 @@ std::uint8_t CONREADKEY()
 {
     flush_output();
     if (capture_keys) {
+        if (pushed_pos == pushed.size() && !pushed_later.empty()) {
+            pushed = std::move(pushed_later);
+            pushed_later.clear();
+            pushed_pos = 0;
+        }
         if (pushed_pos < pushed.size())
             return static_cast<std::uint8_t>(pushed[pushed_pos++]);
-        hang_up();  // nobody will type the key a test waits for
+        // Nobody will type the key a test waits for. With a hang-up handler
+        // set, that is a hang-up; without one the program would end with
+        // success in the middle of a test, so it ends with a failure instead.
+        if (!hangup_handler) {
+            std::fputs("capture console: a key was waited for that nobody typed\n", stderr);
+            std::_Exit(3);
+        }
+        hang_up();
     }
     for (;;) {
         if (decoder.has_key())

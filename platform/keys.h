@@ -80,6 +80,12 @@ bool CONKEYWAITING();
 std::uint8_t CONREADKEY();
 // Capture backend: keys (in the PC form above) for CONREADKEY to return.
 void console_push_keys(std::string_view keys);
+// Capture backend: keys typed only once the program waits for one after
+// every pushed key is read; CONKEYWAITING does not see them before that (a
+// caller answering after an outside program ended and its leftovers were
+// dropped). Running out of keys in the capture backend ends the program:
+// through the hang-up handler when one is set, else with exit code 3.
+void console_push_keys_later(std::string_view keys);
 
 // The end of a call. When the caller's terminal goes away (end of input, EIO,
 // SIGHUP) or the node is told to stop (SIGTERM, SIGINT), the next key wait

@@ -367,17 +367,18 @@ TEST_F(FileBase, TransferConditionsOfTheArea)
         EXPECT_EQ(list, c.may_download ? host_path(e.PATH.view()) + "\n" : "");
 
         // Refused, the upload reads the name, says so and runs nothing.
-        // Allowed, the program runs in the area's directory; keys waiting
-        // after a transfer are dropped, so the test console has no
-        // description left to give and the call ends there, as on a hang-up.
+        // Allowed, the program runs in the area's directory and the caller
+        // describes the file once it has ended.
         const std::string name = "up" + std::to_string(++k) + ".dat";
         const std::string made = host_path(a.PATH.view()) + name;
         console_push_keys(name + "\r");
         if (c.may_upload) {
-            EXPECT_EXIT(UPLOD("head -c 3000 /dev/zero > " + name), ::testing::ExitedWithCode(0), "");
+            console_push_keys_later("Sent up\r");
+            UPLOD("head -c 3000 /dev/zero > " + name);
             EXPECT_EQ(fs::exists(made) ? fs::file_size(made) : std::uintmax_t{0}, 3000u);
-            while (KEYWAITING())
-                read_key();
+            ASSERT_EQ(entries(1).size(), 3u);
+            EXPECT_EQ(entries(1)[2].DESCRIPTION.view(), "Sent up");
+            EXPECT_EQ(seen().find("No uploads here."), std::string::npos);
         } else {
             // Running on past the refusal would also end the call at the
             // description: let that fail the run instead of ending it quietly.
@@ -614,7 +615,8 @@ TEST_F(FileBase, UploadsLandInTheAreaAndAreRecorded)
 
     // The template runs in the area's directory and what it makes is
     // recorded with the caller's description.
-    console_push_keys("big.dat\rA big one\r");
+    console_push_keys("big.dat\r");
+    console_push_keys_later("A big one\r");  // typed after the transfer
     UPLOD("head -c 3000 /dev/zero > big.dat");
     ASSERT_EQ(entries(1).size(), 2u);
     FFILEREC e = entries(1)[1];
@@ -628,7 +630,8 @@ TEST_F(FileBase, UploadsLandInTheAreaAndAreRecorded)
 
     // A file of 1500 bytes is one kilobyte: too small to record.
     console_take_captured();
-    console_push_keys("small.dat\r\r");
+    console_push_keys("small.dat\r");
+    console_push_keys_later("\r");
     UPLOD("head -c 1500 /dev/zero > small.dat");
     EXPECT_NE(seen().find("File upload aborted!"), std::string::npos);
     // A failed program records nothing.
