@@ -178,7 +178,7 @@ TEST_F(SessionTest, NewCallerSeesCapitalisedTextsAndAFullFileListing)
         EXPECT_NE(line.substr(15, 5).find('k'), std::string::npos) << "the size: " << line;
     }
     EXPECT_TRUE(found) << t.describe();
-    ASSERT_TRUE(c.answer("Q", "[Press a key]")) << t.describe();
+    ASSERT_TRUE(c.answer("Q\r", "[Press a key]")) << t.describe();  // no hot keys yet
 }
 
 // A failed login says nothing of its own: the next thing on the screen after
