@@ -149,11 +149,11 @@ bool file_area_editor(FAREAREC& a)
 {
     draw_editor(a);
     for (;;) {
-        char k = upper(static_cast<char>(WAITKEY()));
-        if (k == '\0') {
-            WAITKEY();  // the scan code of a special key
+        // A special key is taken whole and means nothing here.
+        const Key key = read_key();
+        if (key.special())
             continue;
-        }
+        char k = upper(static_cast<char>(key.ch));
         if (std::string_view("NPWSAUXD-+Q").find(k) == std::string_view::npos)
             continue;
         if (k == 'Q')

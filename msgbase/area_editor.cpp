@@ -135,7 +135,12 @@ bool area_editor(BOARDREC& a)
     WRITELOG("Edit: " + a.AREANAME.str());
     draw_editor(a);
     for (;;) {
-        char k = upper(static_cast<char>(WAITKEY()));
+        // A special key is taken whole and means nothing here: its scan code
+        // must not be read as a command letter (Left is K, Down is P).
+        const Key key = read_key();
+        if (key.special())
+            continue;
+        char k = upper(static_cast<char>(key.ch));
         if (std::string_view("CNDSPLOMKITAE%FXQ").find(k) == std::string_view::npos || k == '\0')
             continue;
         if (k == 'Q')

@@ -97,9 +97,10 @@ int current_area_position() { return cur_area_record; }
 
 int count_areas()
 {
-    // A conference without a list gets an empty one, and whoever asked is
-    // taken straight into the editor for its first area.
-    if (create_area_list_if_missing())
+    // A conference without a list gets an empty one. Its first area is made
+    // in the editor, which only the SysOp is let into; anyone else finds the
+    // conference without areas.
+    if (create_area_list_if_missing() && is_sysop())
         make_area();
     return area_list_count();
 }

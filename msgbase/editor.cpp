@@ -711,8 +711,7 @@ void Editor::help()
     if (CNF)
         SHOWFILE(CNF->MENUDIR.str() + "EDITHELP");
     PIPEOUT(MYSTR->HITAKEY.view());
-    if (WAITKEY() == 0)
-        WAITKEY();
+    read_key();
     draw_all();
 }
 

@@ -47,8 +47,7 @@ void hit_a_key()
 {
     std::string_view prompt = MYSTR ? MYSTR->HITAKEY.view() : std::string_view("Press a key");
     PIPEOUT(prompt);
-    if (WAITKEY() == 0)
-        WAITKEY();  // the scan code of a special key
+    read_key();  // a special key is taken whole
     MOVETO(CONCOL(), CONROW());
     std::size_t n = static_cast<std::size_t>(VISIBLELENGTH(prompt));
     con_write(std::string(n, '\b'));

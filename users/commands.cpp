@@ -46,11 +46,11 @@ void guest(const Command& c)
     }
 }
 
-void set_level(std::int16_t USERREC::*field, const Command& c)
-{
-    if (UREC)
-        UREC->*field = VALU(c.p1);
-}
+// The value a level or time command stores. Each command assigns its own
+// field by name: the record is packed and TIMELEFT sits at an odd offset, so
+// a member pointer (which assumes the field's natural alignment) would store
+// through a misaligned address.
+std::int16_t level_of(const Command& c) { return static_cast<std::int16_t>(VALU(c.p1)); }
 
 constexpr CommandEntry table[] = {
     {"LOGIN",
@@ -75,9 +75,9 @@ constexpr CommandEntry table[] = {
      }},
     {"GUEST", guest},
     {"!NAME", [](const Command& c) { if (UREC) UREC->HANDLE = c.p1; }},
-    {"!MLVL", [](const Command& c) { set_level(&USERREC::LVL, c); }},
-    {"!XLVL", [](const Command& c) { set_level(&USERREC::XLVL, c); }},
-    {"!TIME", [](const Command& c) { set_level(&USERREC::TIMELEFT, c); }},
+    {"!MLVL", [](const Command& c) { if (UREC) UREC->LVL = level_of(c); }},
+    {"!XLVL", [](const Command& c) { if (UREC) UREC->XLVL = level_of(c); }},
+    {"!TIME", [](const Command& c) { if (UREC) UREC->TIMELEFT = level_of(c); }},
     {"!BAUD", [](const Command& c) { BAUDRATE = static_cast<std::uint16_t>(VALU(c.p1)); }},
     {"!@!@!", [](const Command& c) { ERASEUSER(VALU(c.p1)); }},
     {"EXPRT", [](const Command&) { if (UREC) UREC->EXPERT = !UREC->EXPERT; }},

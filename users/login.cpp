@@ -246,6 +246,7 @@ void APPLYUSER(std::string_view listname)
     UREC->LASTCALL = NOW();
     UREC->USERVERSION = 65;
     set_new_user_colours(*UREC);
+    set_new_user_file_columns(*UREC);
     WRITELOG("**** " + handle + " Applied For Access ****");
     CLOSEUSERS();
     // Checked and added under the list's lock: two callers applying on two

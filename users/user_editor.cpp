@@ -249,8 +249,11 @@ bool editor_is_sysop_only(std::string_view what)
     return true;
 }
 
+// The numbers of the record are handed in and out by value: the record is
+// packed, many of its numbers sit at odd offsets, and a reference or pointer
+// to one would be a misaligned access.
 template <class Int>
-void edit_number(USERREC& u, const Field& f, Int& value, long low = -32767, long high = 32767)
+Int edited_number(const Field& f, Int value, long low = -32767, long high = 32767)
 {
     // A total past the range (the K fields hold more) starts at the range's
     // end: its own digits, cut to the field's width, would be taken for a
@@ -258,8 +261,7 @@ void edit_number(USERREC& u, const Field& f, Int& value, long low = -32767, long
     std::string s = std::to_string(std::clamp(static_cast<long>(value), low, high));
     FIELDEDIT(s, value_col(f), f.row, f.width);
     long v = VALU(s);
-    value = static_cast<Int>(std::clamp(v, low, high));
-    show_value(u, f);
+    return static_cast<Int>(std::clamp(v, low, high));
 }
 
 template <std::size_t N>
@@ -271,20 +273,20 @@ void edit_text(USERREC& u, const Field& f, CStr<N>& value)
     show_value(u, f);
 }
 
-void edit_level(USERREC& u, const Field& f, std::int16_t& level)
+std::int16_t edited_level(const USERREC& u, const Field& f, std::int16_t level)
 {
     // The field opens only for a user below the editor's own level, or for
     // a SysOp; without it the key does nothing.
     if (!ISSYSOP() && !(UREC && u.LVL < UREC->LVL))
-        return;
+        return level;
     std::string s = std::to_string(level);
     FIELDEDIT(s, value_col(f), f.row, f.width);
     std::int16_t wanted = VALU(s);
-    if (!may_set_level(level, wanted))
+    if (!may_set_level(level, wanted)) {
         note("|12A level at or above your own is the SysOp's to give.|07");
-    else
-        level = wanted;
-    show_value(u, f);
+        return level;
+    }
+    return wanted;
 }
 
 void edit_handle(USERREC& u, int n, const Field& f)
@@ -618,20 +620,20 @@ void EDITUSER(int n)
         case 'P': edit_text(copy, *f, copy.PHONE[0]); break;
         case 'N': edit_text(copy, *f, copy.USERNOTE); break;
         case 'S': edit_text(copy, *f, copy.SYSOPNOTE); break;
-        case 'M': edit_level(copy, *f, copy.LVL); break;
-        case 'F': edit_level(copy, *f, copy.XLVL); break;
-        case 'T': edit_number(copy, *f, copy.TIMELEFT); break;
-        case 'Z': edit_number(copy, *f, copy.TIMELIMIT); break;
-        case 'B': edit_number(copy, *f, copy.TIMEBANK); break;
-        case '#': edit_number(copy, *f, copy.POSTS); break;
-        case 'L': edit_number(copy, *f, copy.NUMCALLS); break;
-        case '%': edit_number(copy, *f, copy.PCR); break;
-        case '+': edit_number(copy, *f, copy.UPLOADS); break;
-        case '>': edit_number(copy, *f, copy.UPK); break;
-        case '-': edit_number(copy, *f, copy.DOWNLOADS); break;
-        case '<': edit_number(copy, *f, copy.DOWNK); break;
-        case '$': edit_number(copy, *f, copy.UP_DOWN_RATIO); break;
-        case '^': edit_number(copy, *f, copy.UP_DOWN_K_RATIO); break;
+        case 'M': copy.LVL = edited_level(copy, *f, copy.LVL); show_value(copy, *f); break;
+        case 'F': copy.XLVL = edited_level(copy, *f, copy.XLVL); show_value(copy, *f); break;
+        case 'T': copy.TIMELEFT = edited_number(*f, copy.TIMELEFT); show_value(copy, *f); break;
+        case 'Z': copy.TIMELIMIT = edited_number(*f, copy.TIMELIMIT); show_value(copy, *f); break;
+        case 'B': copy.TIMEBANK = edited_number(*f, copy.TIMEBANK); show_value(copy, *f); break;
+        case '#': copy.POSTS = edited_number(*f, copy.POSTS); show_value(copy, *f); break;
+        case 'L': copy.NUMCALLS = edited_number(*f, copy.NUMCALLS); show_value(copy, *f); break;
+        case '%': copy.PCR = edited_number(*f, copy.PCR); show_value(copy, *f); break;
+        case '+': copy.UPLOADS = edited_number(*f, copy.UPLOADS); show_value(copy, *f); break;
+        case '>': copy.UPK = edited_number(*f, copy.UPK); show_value(copy, *f); break;
+        case '-': copy.DOWNLOADS = edited_number(*f, copy.DOWNLOADS); show_value(copy, *f); break;
+        case '<': copy.DOWNK = edited_number(*f, copy.DOWNK); show_value(copy, *f); break;
+        case '$': copy.UP_DOWN_RATIO = edited_number(*f, copy.UP_DOWN_RATIO); show_value(copy, *f); break;
+        case '^': copy.UP_DOWN_K_RATIO = edited_number(*f, copy.UP_DOWN_K_RATIO); show_value(copy, *f); break;
         case 'E': {
             std::string s;
             CLEARFIELD(value_col(*f), f->row, 25);
@@ -774,6 +776,7 @@ void CREATEUSER()
     u.XLVL = 0;
     u.USERVERSION = 65;
     set_new_user_colours(u);
+    set_new_user_file_columns(u);
     // Checked again and added under the list's lock: a caller applying with
     // the same handle on another node meanwhile does not get it twice.
     if (add_new_user(list, u) < 0) {

@@ -187,6 +187,7 @@ USERREC first_user()
     u.TIMELIMIT = 100;
     u.ACCESSFLAGS = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     set_new_user_colours(u);
+    set_new_user_file_columns(u);
     u.MSGHEADER = 1;
     return u;
 }
@@ -203,6 +204,14 @@ void set_new_user_colours(USERREC& u)
     u.MISCCOLOR = 8;
     u.INSIDECOLOR = 9;
     u.BOXCOLOR = 8;
+}
+
+void set_new_user_file_columns(USERREC& u)
+{
+    // Columns 1, 2, 6 and 7 (file name, size, upload date, description):
+    // 68 of the 78 characters the preferences allow.
+    for (int k : {0, 1, 5, 6})
+        u.FILELIST[k] = true;
 }
 
 void init_users()

@@ -123,6 +123,10 @@ std::string profiles_path();
 
 // The colours every account starts with (the SysOp's and a new caller's).
 void set_new_user_colours(USERREC& u);
+// The file listing columns every account starts with: name, size, upload
+// date and description. A record with none switched on would list nothing
+// but the tag letters until the caller found the preferences.
+void set_new_user_file_columns(USERREC& u);
 
 // Start-up step 10: INITUSERLIST of "users". A node that cannot open the list
 // afterwards halts with 255.

@@ -282,16 +282,16 @@ def main_menu(lightbar=False):
     banner(s, "Main Menu", "(lightbar)" if lightbar else None)
     s.put(5, 3, "Hello,", 7)
     s.field(5, 10, "|UH", 15)
-    s.put(6, 3, "level", 8)
+    s.put(6, 3, "Level", 8)
     s.field(6, 9, "|LV", 11)
-    s.put(6, 16, "calls", 8)
+    s.put(6, 16, "Calls", 8)
     s.field(6, 22, "|NC", 11)
-    s.put(6, 31, "user #", 8)
+    s.put(6, 31, "User #", 8)
     s.field(6, 37, "|UN", 11)
     # The current message area (up to 25 characters) and its conference.
-    s.put(5, 41, "area", 8)
+    s.put(5, 41, "Area", 8)
     s.field(5, 52, "|MB", 15)
-    s.put(6, 41, "conference", 8)
+    s.put(6, 41, "Conference", 8)
     s.field(6, 52, "|CC", 11)
 
     s.box(7, 2, 14, 37, fg=9, title="Around the board")
@@ -419,10 +419,10 @@ def files():
     number, |CC the conference."""
     s = Screen()
     banner(s, "File Areas")
-    s.put(5, 3, "area", 8)
+    s.put(5, 3, "Area", 8)
     s.field(5, 9, "|FN", 11)
     s.field(5, 13, "|FA", 15)
-    s.put(6, 3, "conference", 8)
+    s.put(6, 3, "Conference", 8)
     s.field(6, 14, "|CC", 11)
     s.box(7, 2, 9, 37, fg=9, title="Areas and files")
     s.box(7, 41, 9, 37, fg=9, title="Your batch")
@@ -578,42 +578,42 @@ def door_return():
     s.field(5, 17, "|UH", 15)
     s.box(7, 2, 7, 50, fg=9, title="Where to now")
     s.segments(9, 6, [("[", 8), ("Enter", 15), ("]", 8), (" the main menu", 7)])
-    key_item(s, 10, 6, "R", "the same door again")
-    key_item(s, 11, 6, "D", "the list of doors")
+    key_item(s, 10, 6, "R", "The same door again")
+    key_item(s, 11, 6, "D", "The list of doors")
     return s.render(clear=True)
 
 
 # The message editor's help (Ctrl-U, F1, /?): the node clears the screen,
 # shows it and asks for a key on the row below it.
 EDIT_MOVING = [
-    ("Ctrl-E", "Up", "line up"),
-    ("Ctrl-X", "Down", "line down"),
-    ("Ctrl-S", "Left", "character left"),
-    ("Ctrl-D", "Right", "character right"),
-    ("Ctrl-A", "", "word left"),
-    ("Ctrl-F", "", "word right"),
-    ("Ctrl-Q", "Home", "start of the line"),
-    ("Ctrl-W", "End", "end of the line"),
-    ("Ctrl-R", "PgUp", "page up"),
-    ("Ctrl-C", "PgDn", "page down"),
+    ("Ctrl-E", "Up", "Line up"),
+    ("Ctrl-X", "Down", "Line down"),
+    ("Ctrl-S", "Left", "Character left"),
+    ("Ctrl-D", "Right", "Character right"),
+    ("Ctrl-A", "", "Word left"),
+    ("Ctrl-F", "", "Word right"),
+    ("Ctrl-Q", "Home", "Start of the line"),
+    ("Ctrl-W", "End", "End of the line"),
+    ("Ctrl-R", "PgUp", "Page up"),
+    ("Ctrl-C", "PgDn", "Page down"),
 ]
 EDIT_EDITING = [
-    ("Ctrl-G", "Del", "delete character"),
-    ("Ctrl-H", "BkSp", "delete to the left"),
-    ("Ctrl-T", "", "delete word"),
-    ("Ctrl-P", "", "delete to line end"),
-    ("Ctrl-Y", "", "delete line"),
-    ("Ctrl-N", "", "insert empty line"),
-    ("Ctrl-J", "", "join the next line"),
-    ("Ctrl-B", "", "reformat paragraph"),
-    ("Ctrl-I", "Tab", "to the next tab"),
-    ("Ctrl-V", "Ins", "insert/overstrike"),
+    ("Ctrl-G", "Del", "Delete character"),
+    ("Ctrl-H", "BkSp", "Delete to the left"),
+    ("Ctrl-T", "", "Delete word"),
+    ("Ctrl-P", "", "Delete to line end"),
+    ("Ctrl-Y", "", "Delete line"),
+    ("Ctrl-N", "", "Insert empty line"),
+    ("Ctrl-J", "", "Join the next line"),
+    ("Ctrl-B", "", "Reformat paragraph"),
+    ("Ctrl-I", "Tab", "To the next tab"),
+    ("Ctrl-V", "Ins", "Insert/overstrike"),
 ]
 
 
 def edithelp():
     s = Screen()
-    banner(s, "Message Editor", "keys")
+    banner(s, "Message Editor", "Keys")
     for left, title, keys in [(2, "Moving", EDIT_MOVING), (41, "Editing", EDIT_EDITING)]:
         s.box(5, left, len(keys) + 2, 37, fg=9, title=title)
         for i, (ctrl, other, text) in enumerate(keys):
@@ -621,20 +621,45 @@ def edithelp():
             s.put(6 + i, left + 9, other, 3)
             s.put(6 + i, left + 15, text, 7)
     col = 3
-    for ctrl, text in [("Ctrl-O", "signature on/off"), ("Ctrl-L", "redraw"), ("Ctrl-U F1", "help"),
-                       ("Ctrl-Z", "abandon")]:
+    for ctrl, text in [("Ctrl-O", "Signature on/off"), ("Ctrl-L", "Redraw"), ("Ctrl-U F1", "Help"),
+                       ("Ctrl-Z", "Abandon")]:
         s.put(18, col, ctrl, 11)
         s.put(18, col + len(ctrl) + 1, text, 7)
         col += len(ctrl) + len(text) + 4
     heading(s, 20, 3, "On an empty line type / for a command:")
     col = 5
-    for key, text in [("S", "save"), ("A", "abandon"), ("Q", "quote"), ("?", "help"), ("C", "go on")]:
+    for key, text in [("S", "Save"), ("A", "Abandon"), ("Q", "Quote"), ("?", "Help"), ("C", "Go on")]:
         s.put(21, col, "/", 8)
         s.put(21, col + 1, key, 15)
         s.put(21, col + 3, text, 7)
         col += len(text) + 7
     s.put(22, 3, "Lines wrap by themselves at 78 characters; Enter ends a paragraph.", 8)
     return s.render()
+
+
+# Texts the menus show with WRITE and PAUSE. A menu's parameters reach their
+# command in lower case, so a text with capitals in it is kept here and the
+# menu names it with the include code |## (12 characters of file name, read
+# from the menu directory); its case stays as written, and its pipe codes
+# work as in the menu itself. One line each, without a line end: the
+# command that shows it ends the line.
+BOARD_TEXTS = {
+    "presskey.txt": "|08[|07Press a key|08]",
+    "keymain.txt": "|08[|07Press a key for the main menu|08]",
+    "pageover.txt": "|07The page is over. |08[|07Press a key|08]",
+    "forsysop.txt": "|12That one is for the SysOp. |08[|07Press a key|08]",
+    "lastpage.txt": "|03The reason the last page gave:|11",
+    "expert.txt": "|11Expert mode switched |08(|07X again switches it back|08)|~1",
+    "expkey.txt": "|11Expert mode switched. |08[|07Press a key|08]",
+    "queued.txt": "|11Files queued for download:|07",
+    "qempty.txt": "|11The queue is empty. |08[|07Press a key|08]",
+    "notyet.txt": "|14Your account waits for the SysOp's OK. |07Please call again soon. |08[Key]",
+    "nologin.txt": "|12That did not work: |07Check your handle and password and try again. |08[Key]",
+    "welcome.txt": "|11Welcome to the roost, |15|UH|11!|07 You are user number |15|UN|07.",
+    "looknew.txt": "|07The SysOp looks new accounts over now and then; have a look around.",
+    "nonew.txt": "|12No account was made this time. |08[Key]",
+    "halt.txt": "|12Halt: this node stops now, nothing saved. |07Press a key to halt.",
+}
 
 
 def write(name, data):
@@ -660,3 +685,6 @@ if __name__ == "__main__":
     write("doors.bot", doors_bot())
     write("door.ans", door_return())
     write("edithelp", edithelp())
+    for name, text in BOARD_TEXTS.items():
+        assert len(name) <= 12 and name == name.lower(), name
+        write(name, text.encode("cp437"))

@@ -29,7 +29,7 @@ static_assert(offsetof(BOARDREC, DESCRIPTION) == 37, "DESCRIPTION is a counted s
 
 constexpr std::string_view sysop_prompt = "SysOp >";
 constexpr std::string_view area_prompt = "Message area (? lists them):";
-constexpr std::string_view press_a_key = "press a key";
+constexpr std::string_view press_a_key = "Press a key";
 constexpr std::string_view header_title = "Now in";  // the frame of areahdr.ans
 constexpr std::string_view editor_title = "Message Area Configuration";
 constexpr std::string_view save_question = "Save Changes:";

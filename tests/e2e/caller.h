@@ -160,7 +160,7 @@ inline bool apply_as_new_caller(Caller& c, const std::string& handle, const std:
            c.answer(password + "\r", "Your real name") && c.answer("Jenny Wren\r", "Birth date") &&
            c.answer("04/01/90\r", "Gender") && c.answer("F\r", "Phone number") &&
            c.answer("5551234\r", "Screen length") && c.answer("24\r", "User Note:") &&
-           c.answer("nests in hedges\r", "press a key for the main menu") && c.answer("x", main_prompt);
+           c.answer("nests in hedges\r", "Press a key for the main menu") && c.answer("x", main_prompt);
 }
 
 }  // namespace e2e

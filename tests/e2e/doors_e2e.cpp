@@ -152,7 +152,7 @@ TEST_F(DoorsTest, TwoNodesShareOneNodeTableAcrossLogoffs)
     Caller b(*two);
     ASSERT_TRUE(b.wait_for_count(start_prompt, 1)) << command << "\n" << two->describe();
     ASSERT_TRUE(apply_as_new_caller(b, "Wren", "nest1234")) << two->describe();
-    ASSERT_TRUE(b.answer("W\r", "press a key")) << two->describe();
+    ASSERT_TRUE(b.answer("W\r", "Press a key")) << two->describe();
     std::string seen = two->screen_text();
     EXPECT_NE(seen.find(padded("SysOp", 25) + "Menu: main"), std::string::npos) << two->describe();
     EXPECT_NE(seen.find(padded("Wren", 25) + "Menu: main"), std::string::npos) << two->describe();

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::string_view files_prompt = "Files >";
 constexpr std::string_view file_bar = "File - (?/Help)";
-constexpr std::string_view press_a_key = "press a key";
+constexpr std::string_view press_a_key = "Press a key";
 // The start of a ZMODEM header: what sz (ZRQINIT) and rz (ZRINIT) send first.
 constexpr std::string_view zrqinit = "**\x18" "B00";
 constexpr std::string_view zrinit = "**\x18" "B01";

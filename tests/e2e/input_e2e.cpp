@@ -79,12 +79,12 @@ void log_in(Terminal& t, const std::string& password = "Quill")
     ASSERT_TRUE(at_menu(t, "Main >")) << t.describe();
 }
 
-// Dismisses a "press a key" pause and waits for the menu to come back.
+// Dismisses a "Press a key" pause and waits for the menu to come back.
 void press_a_key(Terminal& t, std::string_view prompt = "Main >")
 {
-    ASSERT_TRUE(t.wait_for_text("press a key")) << t.describe();
+    ASSERT_TRUE(t.wait_for_text("Press a key")) << t.describe();
     t.send(" ");
-    ASSERT_TRUE(gone(t, "press a key")) << t.describe();
+    ASSERT_TRUE(gone(t, "Press a key")) << t.describe();
     ASSERT_TRUE(at_menu(t, prompt)) << t.describe();
 }
 
@@ -169,10 +169,10 @@ TEST_F(InputSpecialKeys, AnArrowAtAPauseOrAtTheMenuPromptRunsNoCommand)
     Terminal& t = start_node({"-ANSI"});
     log_in(t);
     Caller c(t);
-    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("W\r", "Press a key")) << t.describe();
     ASSERT_TRUE(c.answer(keys::up, main_prompt)) << t.describe();
     // Nothing of Up waits at the prompt: W alone lists the callers again.
-    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("W\r", "Press a key")) << t.describe();
     ASSERT_TRUE(c.answer(keys::down, main_prompt)) << t.describe();
 
     ASSERT_TRUE(c.answer(std::string(keys::down) + "\r", main_prompt)) << t.describe();
@@ -180,7 +180,7 @@ TEST_F(InputSpecialKeys, AnArrowAtAPauseOrAtTheMenuPromptRunsNoCommand)
     ASSERT_TRUE(c.answer(std::string(keys::right) + std::string(keys::pgdn) + "\r", main_prompt)) << t.describe();
     EXPECT_EQ(c.count("Reason"), 0u) << "no page was started";
     // Left takes back the Q typed before it.
-    ASSERT_TRUE(c.answer("Q" + std::string(keys::left) + "W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("Q" + std::string(keys::left) + "W\r", "Press a key")) << t.describe();
 }
 
 // The SysOp menu's board name, edited in its field on the screen with the
@@ -412,7 +412,7 @@ TEST_F(InputYesNo, AnArrowAtTheLetterQuestionIsNoAnswerAndLeavesNothingBehind)
     // Down is any other key: the default (stay), and its scan code (P, the
     // page) does not wait at the menu prompt.
     ASSERT_TRUE(c.answer(keys::down, main_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("W\r", "Press a key")) << t.describe();
     EXPECT_EQ(c.count("Reason"), 0u);
 }
 
@@ -560,9 +560,9 @@ TEST_F(ServiceMenu, ChangePasswordRefusesShortWrongAndMismatchedThenChanges)
     again.send("SysOp\r");
     ASSERT_TRUE(again.wait_for_text("Password:")) << again.describe();
     again.send("Quill\r");
-    ASSERT_TRUE(again.wait_for_text("that did not work")) << again.describe();
+    ASSERT_TRUE(again.wait_for_text("That did not work")) << again.describe();
     again.send(" ");
-    ASSERT_TRUE(gone(again, "that did not work")) << again.describe();
+    ASSERT_TRUE(gone(again, "That did not work")) << again.describe();
     log_in(again, "TERN42");
 }
 
@@ -590,7 +590,7 @@ TEST_F(ServiceMenu, AKeyPressedWhilePagingStopsTheDots)
 
     // The reason reached the node as typed.
     t.send("Y\r");
-    ASSERT_TRUE(t.wait_for_text("the reason the last page gave:")) << t.describe();
+    ASSERT_TRUE(t.wait_for_text("The reason the last page gave:")) << t.describe();
     EXPECT_TRUE(t.wait_for_text("need a hand")) << t.describe();
     press_a_key(t);
 }

@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::string_view bar_title = "Read Messages - (?/Help)";
 constexpr std::string_view scan_title = "Newscan Messages - (?/Help)";
-constexpr std::string_view press_a_key = "press a key";
+constexpr std::string_view press_a_key = "Press a key";
 constexpr std::string_view save_prompt = "ave, Abort, Quote";
 
 class ReadersTest : public BoardTest {
@@ -218,7 +218,7 @@ TEST_F(ReadersTest, NewscanOfferedAtLoginAcrossTheAreas)
     ASSERT_TRUE(c.answer("N", scan_title)) << t.describe();
     EXPECT_NE(t.screen_text().find("Title  Terminals that work"), std::string::npos) << t.describe();
     ASSERT_TRUE(c.answer("N", "Post a message in this area?")) << t.describe();
-    ASSERT_TRUE(c.answer("N", "press a key for the main menu")) << t.describe();
+    ASSERT_TRUE(c.answer("N", "Press a key for the main menu")) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(c.count(scan_title), 4u);
     EXPECT_EQ(last_read("GeneralCh", "SysOp"), 1);
@@ -286,7 +286,7 @@ TEST_F(ReadersTest, AMessagePostedOnOneNodeIsNewOnTheOther)
     ASSERT_TRUE(one.answer("Y\r", scan_title)) << one.term().describe();
     const std::string_view post_q = "Post a message in this area?";
     for (std::string_view next : {scan_title, post_q, scan_title, post_q, scan_title, post_q,
-                                  std::string_view("press a key for the main menu")})
+                                  std::string_view("Press a key for the main menu")})
         ASSERT_TRUE(one.answer("N", next)) << one.term().describe();
     ASSERT_TRUE(one.answer("x", main_prompt)) << one.term().describe();
     ASSERT_EQ(last_read("GeneralCh", "SysOp"), 1);

@@ -138,7 +138,7 @@ TEST_P(RemoteCall, LogsInIsSeenFromAnotherNodeAndLogsOffClean)
     Terminal& b = call();
     Caller other(b);
     ASSERT_TRUE(other.wait_for_count(start_prompt, 1)) << b.describe();
-    ASSERT_TRUE(other.answer("W\r", "press a key")) << b.describe();
+    ASSERT_TRUE(other.answer("W\r", "Press a key")) << b.describe();
     EXPECT_NE(b.screen_text().find("\n" + padded("SysOp", 25) + "Menu: main"), std::string::npos) << b.describe();
 
     ASSERT_TRUE(c.answer("G\r", "Are you sure you want to log off")) << a.describe();

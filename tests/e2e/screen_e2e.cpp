@@ -252,7 +252,7 @@ TEST_F(ScreenCharset, TypedUtf8ReachesTheNodeAsCp437)
     EXPECT_EQ(out.find("\xe2\x98\x83"), std::string::npos);
     EXPECT_EQ(out.find("\xef\xbf\xbd"), std::string::npos);  // no replacement character either
     t.send("\r");
-    ASSERT_TRUE(t.wait_for_text("press a key")) << t.describe();
+    ASSERT_TRUE(t.wait_for_text("Press a key")) << t.describe();
 
     // Today's node log holds the handle as the node received it.
     std::string log;

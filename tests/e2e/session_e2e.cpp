@@ -27,7 +27,7 @@ namespace {
 constexpr std::string_view handle_prompt = "Handle or user number:";
 constexpr std::string_view password_prompt = "Password:";
 constexpr std::string_view logoff_question = "Are you sure you want to log off";
-constexpr std::string_view login_failed_note = "that did not work";  // the board's own line
+constexpr std::string_view login_failed_note = "That did not work";  // the board's own line
 
 constexpr const char* sysop_password = "Quill";
 
@@ -148,6 +148,37 @@ TEST_F(SessionTest, SysOpLogsInByNumberOrHandleLeavingCallersAlone)
         EXPECT_EQ(count_of(node_logs(board()), "*** SysOp Logged in. ***"), ++logins);
         EXPECT_EQ(read_file(board().file("data/callers.dat")), before);
     }
+}
+
+// The board's own texts begin with a capital letter, also those a menu
+// command shows (its parameters reach it in lower case, so the sample board
+// keeps them in include files): the greeting with the caller's handle and
+// number in it, the pause line, and a new caller's file listing shows the
+// columns every new account starts with.
+TEST_F(SessionTest, NewCallerSeesCapitalisedTextsAndAFullFileListing)
+{
+    Caller c = start();
+    Terminal& t = c.term();
+    ASSERT_TRUE(apply(c, "Wren", "feather")) << t.describe();
+    EXPECT_EQ(c.count("Welcome to the roost, Wren! You are user number 2."), 1u) << c.plain();
+    EXPECT_EQ(c.count("The SysOp looks new accounts over now and then"), 1u) << c.plain();
+    EXPECT_EQ(c.count("[Press a key for the main menu]"), 1u) << c.plain();
+    EXPECT_EQ(c.count("welcome to the roost"), 0u);
+
+    ASSERT_TRUE(c.answer("F\r", "Files >")) << t.describe();
+    ASSERT_TRUE(c.answer("L\r", "File - (?/Help)")) << t.describe();
+    // Tag letter, name (13), size (5), upload date (10), description.
+    bool found = false;
+    for (int row = 1; row <= 24 && !found; ++row) {
+        const std::string line = t.row_text(row);
+        if (line.rfind("A WELCOME.TXT", 0) != 0)
+            continue;
+        found = true;
+        EXPECT_NE(line.find("What there is to do on the board"), std::string::npos) << line;
+        EXPECT_NE(line.substr(15, 5).find('k'), std::string::npos) << "the size: " << line;
+    }
+    EXPECT_TRUE(found) << t.describe();
+    ASSERT_TRUE(c.answer("Q\r", "[Press a key]")) << t.describe();  // no hot keys yet
 }
 
 // A failed login says nothing of its own: the next thing on the screen after
@@ -321,7 +352,7 @@ TEST_F(SessionTest, WhoAndWhoisShowTheLoggedInCaller)
     ASSERT_TRUE(log_in(c, "SysOp", sysop_password)) << c.term().describe();
     Terminal& t = c.term();
 
-    ASSERT_TRUE(c.answer("W\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("W\r", "Press a key")) << t.describe();
     int title = 0;
     for (int row = 1; row <= t.rows() && !title; ++row)
         if (t.row_text(row) == "Whos On-line")
@@ -330,7 +361,7 @@ TEST_F(SessionTest, WhoAndWhoisShowTheLoggedInCaller)
     EXPECT_EQ(t.row_text(title + 1).substr(0, 35), padded("SysOp", 25) + "Menu: main") << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
 
-    ASSERT_TRUE(c.answer("O\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("O\r", "Press a key")) << t.describe();
     std::string screen = t.screen_text();
     std::size_t header = screen.find("Who's On-Line");
     std::size_t columns = screen.find(padded("Node", 6) + padded("Handle", 27) + padded("Activity", 25) + "Chat Status");

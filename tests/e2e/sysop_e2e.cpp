@@ -47,7 +47,7 @@ TEST_F(SysOpTools, BlacklistAddTwiceRemoveOnce)
         ASSERT_TRUE(c.answer(std::string(days) + "\r", sysop_prompt)) << t.describe();
     }
     std::size_t mark = c.mark();
-    ASSERT_TRUE(c.answer("L\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("L\r", "Press a key")) << t.describe();
     std::string listed = c.since(mark);
     EXPECT_NE(listed.find("Joe Blacklisted by SysOp on"), std::string::npos) << listed;
     EXPECT_NE(listed.find("For 7 Days"), std::string::npos) << listed;
@@ -59,7 +59,7 @@ TEST_F(SysOpTools, BlacklistAddTwiceRemoveOnce)
     ASSERT_TRUE(c.answer("R\r", "User to remove:")) << t.describe();
     ASSERT_TRUE(c.answer("joe\r", sysop_prompt)) << t.describe();
     mark = c.mark();
-    ASSERT_TRUE(c.answer("L\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("L\r", "Press a key")) << t.describe();
     EXPECT_EQ(c.since(mark).find("Blacklisted"), std::string::npos) << c.since(mark);
     for (const BLACKLISTREC& r : read_records<BLACKLISTREC>(board().file("BLACKLST.DAT")))
         EXPECT_TRUE(r.HANDLE.empty());
@@ -75,7 +75,7 @@ TEST_F(SysOpTools, LogViewerShowsCallersCodesAsText)
     Caller c = start_at_sysop_menu();
     Terminal& t = c.term();
     std::ofstream(todays_log(), std::ios::app) << "|08[|09x|08] |15*** Bad|CLguy|ECz|%%../users.lst Logged in. ***|07\n";
-    ASSERT_TRUE(c.answer("V\r", "press a key")) << t.describe();
+    ASSERT_TRUE(c.answer("V\r", "Press a key")) << t.describe();
     std::string screen = t.screen_text();
     EXPECT_NE(screen.find("*** Bad|CLguy|ECz|%%../users.lst Logged in. ***"), std::string::npos) << t.describe();
     EXPECT_NE(screen.find("Reading System log."), std::string::npos) << t.describe();

@@ -106,7 +106,7 @@ TEST_F(UserEditorE2E, CreateValidateAndLogIn)
         ASSERT_TRUE(c.answer("m\r", "Phone number")) << t.describe();
         ASSERT_TRUE(c.answer("5550101\r", "Screen length")) << t.describe();
         ASSERT_TRUE(c.answer("24\r", "User Note:")) << t.describe();
-        ASSERT_TRUE(c.answer("made by hand\r", "press a key")) << t.describe();
+        ASSERT_TRUE(c.answer("made by hand\r", "Press a key")) << t.describe();
         EXPECT_TRUE(t.wait_for_text("Don't forget to validate Finch")) << t.describe();
         ASSERT_TRUE(c.answer("x", sysop_prompt)) << t.describe();
         std::vector<USERREC> all = users();

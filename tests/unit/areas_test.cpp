@@ -15,6 +15,7 @@
 #include "msgbase/storage.h"
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "term/input.h"
 #include "term/output.h"
 #include "users/users.h"
 #include "tests/unit/temp_dir.h"
@@ -110,6 +111,23 @@ TEST_F(Areas, FirstChoiceMakesTheListAndOpensTheEditor)
     EXPECT_EQ(a.MAXMSGS, 100);
     EXPECT_EQ(a.NUMTODEL, 25);
     EXPECT_EQ(a.NETTYPE, 1);
+}
+
+// A caller below the SysOp's level who meets a conference without areas
+// finds it empty: the list is made, the editor stays closed, and nothing is
+// appended whatever keys he types next.
+TEST_F(Areas, EmptyConferenceOpensNoEditorForACaller)
+{
+    UREC->LVL = 20;
+    console_push_keys("q\r");
+    SELECTAREA();
+    EXPECT_TRUE(EXIST(area_list_path()));
+    EXPECT_TRUE(names_on_disk().empty());
+    EXPECT_EQ(screen().find("Message Area Configuration"), std::string::npos) << screen();
+    EXPECT_NE(screen().find("No such area."), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("Make one with the area editor."), std::string::npos) << screen();
+    // The keys were never read: nothing took them as editor commands.
+    EXPECT_TRUE(KEYWAITING());
 }
 
 TEST_F(Areas, ChangingSteppingAndRefusing)
@@ -243,6 +261,41 @@ TEST_F(Areas, EditorLimitsAndCommands)
     edit_current_area();
     ASSERT_TRUE(read_area(1, a));
     EXPECT_EQ(a.MAXMSGS, 10);
+}
+
+// A special key in the editor is one key and means nothing: its scan code
+// is no command letter (Left is K, Down P, Right M, Up H).
+TEST_F(Areas, EditorIgnoresSpecialKeys)
+{
+    const struct {
+        const char* name;
+        std::string key;
+    } cases[] = {
+        {"left", "\0K"s},
+        {"down", "\0P"s},
+        {"right", "\0M"s},
+        {"up", "\0H"s},
+        {"f10", "\0D"s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_areas({area("GEN", "General")});
+        CHANGEAREA(1, false);
+        // Had the scan code opened a field, "q" and Enter would have gone
+        // into it and the second pair would quit and save.
+        console_push_keys(c.key + "q\rq\r");
+        edit_current_area();
+        BOARDREC a{};
+        ASSERT_TRUE(read_area(1, a));
+        EXPECT_EQ(+a.NUMTODEL, 25);
+        EXPECT_EQ(+a.MAXMSGS, 100);
+        EXPECT_EQ(a.PASSWORD.view(), "");
+        EXPECT_EQ(a.DESCRIPTION.view(), "General talk");
+        // The second pair is left for whatever reads next.
+        EXPECT_EQ(read_key().ch, 'q');
+        EXPECT_EQ(read_key().ch, '\r');
+        EXPECT_FALSE(KEYWAITING());
+    }
 }
 
 // An edit answered No leaves its values in the current area; the next edit

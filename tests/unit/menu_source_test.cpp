@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "all_command_names.h"
 #include "core/cnfgrec.h"
 #include "core/records.h"
 #include "tests/unit/board_fixture.h"
@@ -432,4 +433,21 @@ TEST_F(MenuTool, ConfigSetReachesTheNodesCopies)
     CONFIGREC own = read_config(file("config.dat"));
     EXPECT_EQ(own.NODENUMBER, 1);
     EXPECT_EQ(own.SYSDIR.view(), "/elsewhere/");
+}
+
+// The guide's table of the codes a menu may use names every code the node
+// knows, so a code added to a module without a line there is caught here.
+TEST(SysOpGuide, CommandTableNamesEveryCode)
+{
+    const std::string guide = slurp(std::string(CORV_SOURCE_DIR) + "/docs/sysop-guide.md");
+    const std::size_t start = guide.find("### Command codes a menu may use");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = guide.find("\n## ", start);
+    std::string table = guide.substr(start, end - start);
+    // In a table a "|" inside a code is written "\|".
+    for (std::size_t at = table.find("\\|"); at != std::string::npos; at = table.find("\\|", at))
+        table.erase(at, 1);
+    for (const auto& names : all_command_names)
+        for (std::string_view code : names)
+            EXPECT_NE(table.find("`" + std::string(code) + "`"), std::string::npos) << code;
 }

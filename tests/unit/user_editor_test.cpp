@@ -224,6 +224,21 @@ TEST_F(UserEditor, CoSysOpLimits)
     }
 }
 
+// Numbers typed into the editor land in their fields, the 16-bit ones at
+// odd offsets of the packed record and a 32-bit one alike.
+TEST_F(UserEditor, NumbersAreStoredInTheirFields)
+{
+    log_in_as(1);
+    const std::string clear(1, CLEAR_FIELD);
+    run("2\rT" + clear + "77\rL" + clear + "12\r#" + clear + "31\r>" + clear + "1234\rQY\r");
+    USERREC u = stored(2);
+    EXPECT_EQ(+u.TIMELEFT, 77);
+    EXPECT_EQ(+u.NUMCALLS, 12);
+    EXPECT_EQ(+u.POSTS, 31);
+    EXPECT_EQ(+u.UPK, 1234);
+    EXPECT_EQ(u.HANDLE.str(), "Wren");
+}
+
 // A handle changed in the editor is one a caller could log in with, and
 // nobody else's (the signature record's included).
 TEST_F(UserEditor, HandleMustBeValidAndFree)
@@ -556,6 +571,7 @@ TEST_F(UserEditor, CreateUser)
         EXPECT_EQ(+u.LVL, 0);
         EXPECT_EQ(u.GENDER, 'F');
         EXPECT_EQ(u.USERNOTE.str(), "hello");
+        EXPECT_TRUE(u.FILELIST[0] && u.FILELIST[1] && u.FILELIST[5] && u.FILELIST[6]) << "the listing's columns";
         EXPECT_TRUE(has(shown, "A password is needed.")) << shown;
         EXPECT_FALSE(has(shown, "Hatch1"));
         EXPECT_TRUE(has(shown, "Don't forget to validate Newbie"));

@@ -23,6 +23,8 @@
 #include "core/vars.h"
 #include "tests/unit/board_fixture.h"
 #include "tests/unit/temp_dir.h"
+#include "menus/dispatch.h"
+#include "users/commands.h"
 #include "users/users.h"
 
 namespace {
@@ -157,6 +159,45 @@ TEST_F(UsersTest, FreshListHasSignatureAndSysOp)
               (std::vector<std::uint8_t>{7, 9, 11, 3, 15, 8, 9, 8}));
     EXPECT_EQ(op.MSGHEADER, 1);
     EXPECT_EQ(op.DEFPROTOCOL, 0);
+    // File name, size, upload date and description in a listing.
+    const bool columns[] = {op.FILELIST[0], op.FILELIST[1], op.FILELIST[2], op.FILELIST[3],
+                            op.FILELIST[4], op.FILELIST[5], op.FILELIST[6], op.FILELIST[7]};
+    EXPECT_EQ(std::vector<bool>(std::begin(columns), std::end(columns)),
+              (std::vector<bool>{true, true, false, false, false, true, true, false}));
+}
+
+// The menu commands that set a level or the time left store into the
+// session's record; TIMELEFT sits at an odd offset of the packed record, so
+// the sanitizer build catches any store that goes through a misaligned
+// pointer.
+TEST_F(UsersTest, LevelAndTimeCommandsStoreTheirFields)
+{
+    const CommandTable tables[] = {users_commands()};
+    set_command_tables(tables);
+    struct Case {
+        const char* code;
+        const char* value;
+        int lvl, xlvl, timeleft;
+    };
+    const Case cases[] = {
+        {"!MLVL", "250", 250, 7, 9},
+        {"!XLVL", "40", 250, 40, 9},
+        {"!TIME", "77", 250, 40, 77},
+        {"!time", "-5", 250, 40, -5},
+    };
+    UREC->LVL = 7;
+    UREC->XLVL = 7;
+    UREC->TIMELEFT = 9;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        COMMANDREC cmd{};
+        cmd.COMM = c.code;
+        cmd.PARAM1 = c.value;
+        DISPATCH(cmd);
+        EXPECT_EQ(+UREC->LVL, c.lvl);
+        EXPECT_EQ(+UREC->XLVL, c.xlvl);
+        EXPECT_EQ(+UREC->TIMELEFT, c.timeleft);
+    }
 }
 
 TEST_F(UsersTest, InitKeepsAnExistingListAndHealsItsIndex)

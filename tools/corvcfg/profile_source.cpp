@@ -37,17 +37,20 @@ constexpr FieldDef fields[] = {
 enum { F_NAME, F_LEVEL, F_FILELEVEL, F_POINTS, F_FLAGS, F_NOTE, F_EXPIRES, F_UDR, F_UDKR, F_PCR, F_TIME, F_COUNT };
 static_assert(std::size(fields) == F_COUNT);
 
-std::int16_t* number_field(PROFILEREC& p, int i)
+// Stores a number field by name. The record is packed, so its numbers are
+// assigned in place rather than reached through a pointer, which would
+// assume an alignment they do not have.
+void set_number_field(PROFILEREC& p, int i, std::int16_t v)
 {
     switch (i) {
-    case F_LEVEL: return &p.ACLVL;
-    case F_FILELEVEL: return &p.XFERLVL;
-    case F_POINTS: return &p.FPOINTS;
-    case F_UDR: return &p.UDR;
-    case F_UDKR: return &p.UDKR;
-    case F_PCR: return &p.PCR;
-    case F_TIME: return &p.TIMELIMIT;
-    default: return nullptr;
+    case F_LEVEL: p.ACLVL = v; break;
+    case F_FILELEVEL: p.XFERLVL = v; break;
+    case F_POINTS: p.FPOINTS = v; break;
+    case F_UDR: p.UDR = v; break;
+    case F_UDKR: p.UDKR = v; break;
+    case F_PCR: p.PCR = v; break;
+    case F_TIME: p.TIMELIMIT = v; break;
+    default: break;
     }
 }
 
@@ -153,7 +156,7 @@ bool read_profile(const std::string& file, const toml::table& t, PROFILEREC& p, 
                 fault(node, k + " is " + std::to_string(n) + "; it is -32768 to 32767");
                 continue;
             }
-            *number_field(p, i) = static_cast<std::int16_t>(n);
+            set_number_field(p, i, static_cast<std::int16_t>(n));
         } else if (const auto* d = node.as_date()) {
             toml::date day = d->get();
             p.EXPDATE = packed_day(day.year, day.month, day.day);
