@@ -235,7 +235,7 @@ TEST_F(DoorsTest, FiveNodesAtOnce)
             << nodes[n - 1]->describe();
 
     Caller& sysop = callers[0];
-    ASSERT_TRUE(sysop.answer("O\r", "press a key")) << nodes[0]->describe();
+    ASSERT_TRUE(sysop.answer("O\r", "Press a key")) << nodes[0]->describe();
     const std::string screen = nodes[0]->screen_text();
     EXPECT_NE(screen.find("\n" + padded("1", 6) + padded("SysOp", 27) + "Menu: main"), std::string::npos) << screen;
     for (int n = 2; n <= 5; ++n)

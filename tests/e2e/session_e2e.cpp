@@ -244,7 +244,7 @@ TEST_F(SessionTest, ApplicationAsksAgainUntilEachAnswerFits)
         {"5551234\r", "Screen length"},
         {"-1\r", "Please type a number from 15 to 50"},
         {"24\r", "User Note:"},
-        {"hello\r", "press a key for the main menu"},
+        {"hello\r", "Press a key for the main menu"},
         {"x", main_prompt},
     };
     for (const auto& [keys, then] : steps)
