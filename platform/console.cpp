@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -254,15 +255,18 @@ void put_glyphs(std::string_view run)
         sync_attr(CONATTR);
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
         const auto* src = reinterpret_cast<const std::uint8_t*>(run.data() + i);
-        Cell* cell = model_row(S.row) + (S.col - 1);
+        // The row's cells are made in a buffer of our own and copied in
+        // whole: written straight into the model, every cell (bytes, which
+        // may alias anything) would make the compiler read the text again.
+        static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+        std::uint8_t made[CON_COLS * sizeof(Cell)];  // left unset: every used byte is written
         const std::uint8_t attr = CONATTR;
-        bool plain = true;
         for (std::size_t k = 0; k < n; ++k) {
-            const std::uint8_t c = src[k];
-            cell[k] = Cell{c, attr};
-            plain &= c >= 32 && c < 127;
+            made[2 * k] = src[k];
+            made[2 * k + 1] = attr;
         }
-        if (plain) {
+        std::memcpy(model_row(S.row) + (S.col - 1), made, n * sizeof(Cell));
+        if (plain_ascii(run.substr(i, n))) {
             emit(std::string_view(run.data() + i, n));
         } else {
             // Room for the longest form of every glyph of a row.
@@ -569,6 +573,30 @@ void con_putc(std::uint8_t c)
 }
 
 void con_write_glyphs(std::string_view run) { put_glyphs(run); }
+
+bool plain_ascii(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const char* p = text.data();
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + k, 8);
+        // A byte below 32 borrows into its own top bit; one of 127 or more
+        // has it set once 1 is added (a byte of 255 carries, but has it set
+        // already).
+        const std::uint64_t below = (x - ones * 32) & ~x & highs;
+        const std::uint64_t above = ((x + ones) | x) & highs;
+        if ((below | above) != 0)
+            return false;
+    }
+    for (; k < text.size(); ++k) {
+        const auto c = static_cast<std::uint8_t>(p[k]);
+        if (c < 32 || c > 126)
+            return false;
+    }
+    return true;
+}
 
 void con_write(std::string_view text)
 {

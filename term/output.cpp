@@ -307,6 +307,12 @@ void OUTSTR(std::string_view text)
     // off) goes to the console in one piece; plain ASCII, the same in both
     // modes, without being copied.
     char mapped[256];
+    // The common case first: nothing but ASCII glyphs, outside a sequence.
+    if (I.state == Interp::Plain && plain_ascii(text)) {
+        if (!text.empty())
+            con_write_glyphs(text);
+        return;
+    }
     std::size_t i = 0;
     while (i < text.size()) {
         if (I.state == Interp::Plain) {
