@@ -1,5 +1,7 @@
 #include "core/gensubs.h"
 
+#include <charconv>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -177,7 +179,14 @@ std::string DATESTR(std::int32_t t)
 {
     DATETIME dt = UNPACKTIME(t);
     int y = dt.year < 2000 ? dt.year - 1900 : dt.year - 2000;
-    return std::to_string(dt.month) + "/" + std::to_string(dt.day) + "/" + std::to_string(y);
+    // Put together in place: listings show a date on every line.
+    char buf[32];
+    char* p = std::to_chars(buf, buf + 8, dt.month).ptr;
+    *p++ = '/';
+    p = std::to_chars(p, p + 8, dt.day).ptr;
+    *p++ = '/';
+    p = std::to_chars(p, p + 8, y).ptr;
+    return std::string(buf, static_cast<std::size_t>(p - buf));
 }
 
 std::int32_t TIMEPART(std::int32_t t) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(t) & 0x0000FFFFu); }

@@ -1,6 +1,7 @@
 #include "filebase/listing.h"
 
 #include <array>
+#include <charconv>
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
@@ -65,17 +66,36 @@ void tag_a_file(const TagTable& tags)
 
 }  // namespace
 
-std::string listing_columns(const FFILEREC& f, const USERREC& u)
+namespace {
+
+// A number as its decimal digits, appended.
+void append_number(std::string& out, long long v)
 {
-    std::string line;
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// The chosen columns of the entry, appended to line: a listing puts them
+// together in one string it keeps for every line.
+void append_columns(std::string& line, const FFILEREC& f, const USERREC& u)
+{
     if (u.FILELIST[0])
         pad_to(line, f.FILENAME.view(), 13);
     if (u.FILELIST[1])
         pad_to(line, size_text(f.FSIZE), 5);
-    if (u.FILELIST[2])
-        pad_to(line, std::to_string(f.POINTS), 5);
-    if (u.FILELIST[3])
-        pad_to(line, std::to_string(f.DOWNLOADED), 4);
+    if (u.FILELIST[2]) {
+        const std::size_t at = line.size();
+        append_number(line, f.POINTS);
+        if (line.size() - at < 5)
+            line.append(5 - (line.size() - at), ' ');
+    }
+    if (u.FILELIST[3]) {
+        const std::size_t at = line.size();
+        append_number(line, f.DOWNLOADED);
+        if (line.size() - at < 4)
+            line.append(4 - (line.size() - at), ' ');
+    }
     if (u.FILELIST[4])
         pad_to(line, f.FROM.view(), 25);
     if (u.FILELIST[5])
@@ -84,6 +104,14 @@ std::string listing_columns(const FFILEREC& f, const USERREC& u)
         line += f.DESCRIPTION.view().substr(0, 35);
     if (u.FILELIST[7])
         line += "FILE_ID.DIZ";
+}
+
+}  // namespace
+
+std::string listing_columns(const FFILEREC& f, const USERREC& u)
+{
+    std::string line;
+    append_columns(line, f, u);
     return line;
 }
 
@@ -112,6 +140,8 @@ void FLIST()
     TagTable tags{};
     int k = 1;
     bool quit = false;
+    std::string line;  // each file's line, in one buffer for the whole list
+    line.reserve(160);
     if (f.is_open()) {
         f.walk([&](long recno, const FFILEREC& e) {
             BATCHREC& t = tags[static_cast<std::size_t>(k - 1)];
@@ -120,9 +150,9 @@ void FLIST()
             t.COST = e.POINTS;
             t.MINS = 0;
             t.SIZE = e.FSIZE;
-            std::string line(1, tag_letters[static_cast<std::size_t>(k - 1)]);
+            line.assign(1, tag_letters[static_cast<std::size_t>(k - 1)]);
             line += ' ';
-            line += listing_columns(e, u);
+            append_columns(line, e, u);
             OUTSTR(line);
             OUTLN("");
             ++k;

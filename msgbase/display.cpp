@@ -117,13 +117,28 @@ int lines_per_page()
     return len >= 15 && len <= 50 ? len - 2 : 22;
 }
 
-bool show_message(const MSGHDR& hdr, const MSGTXT& txt, std::string_view area_name, int number, int total)
+MessageHeader caller_message_header()
 {
-    area_name = area_name.substr(0, 40);
+    MessageHeader h;
     const std::string tpl_path =
         CNF ? host_path(CNF->MENUDIR.view()) + "header." + std::to_string(user().MSGHEADER) : std::string();
-    if (!tpl_path.empty() && EXIST(tpl_path))
-        template_header(read_template(tpl_path), hdr, area_name, number, total);
+    h.from_template = !tpl_path.empty() && EXIST(tpl_path);
+    if (h.from_template)
+        h.text = read_template(tpl_path);
+    return h;
+}
+
+bool show_message(const MSGHDR& hdr, const MSGTXT& txt, std::string_view area_name, int number, int total)
+{
+    return show_message(caller_message_header(), hdr, txt, area_name, number, total);
+}
+
+bool show_message(const MessageHeader& header, const MSGHDR& hdr, const MSGTXT& txt, std::string_view area_name,
+                  int number, int total)
+{
+    area_name = area_name.substr(0, 40);
+    if (header.from_template)
+        template_header(header.text, hdr, area_name, number, total);
     else if (user().MSGHEADER == 0)
         builtin_header(hdr, area_name, number, total);
 

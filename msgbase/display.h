@@ -7,6 +7,7 @@
 // their colour codes, never with the codes that reach past the text.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/records.h"
@@ -14,9 +15,20 @@
 // " |12(Deleted)|RE" after the title of a deleted message.
 inline constexpr std::string_view deleted_mark = " |12(Deleted)|RE";
 
+// The header block the caller gets: looked up once for a reading pass, not
+// once a message (a template the SysOp adds shows from the next pass on).
+struct MessageHeader {
+    bool from_template = false;  // header.N is there
+    std::string text;            // its text
+};
+MessageHeader caller_message_header();
+
 // Shows the message as number `number` of `total` in the area named (cut to
 // 40 characters). False when the caller answered No at a "More" question
 // (the rest of the text was not shown).
+bool show_message(const MessageHeader& header, const MSGHDR& hdr, const MSGTXT& txt, std::string_view area_name,
+                  int number, int total);
+// The same with the caller's header looked up now.
 bool show_message(const MSGHDR& hdr, const MSGTXT& txt, std::string_view area_name, int number, int total);
 
 // Lines of text per screenful for the caller: SCRNLENGTH - 2, or 22 for a

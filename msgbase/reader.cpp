@@ -118,6 +118,7 @@ struct Pass {
     // until a post, reply or edit says otherwise: written once, not once
     // per message.
     bool reading_noted = false;
+    MessageHeader header = caller_message_header();
 };
 
 enum class Leave { Next, Skip, Quit };
@@ -134,7 +135,7 @@ bool show_one(Pass& p, long r, int c)
     }
     if (!read_message(p.base, MHDR, MSG, r) || !visible(MHDR))
         return false;
-    show_message(MHDR, MSG, CURMSGAREANAME.view(), c, p.total);
+    show_message(p.header, MHDR, MSG, CURMSGAREANAME.view(), c, p.total);
     MSGHDR counted = MHDR;
     if (written(MARKREAD(p.base, counted, r, p.newscan, false)) && p.newscan)
         p.last = std::clamp(std::int32_t{counted.ID}, std::int32_t{-1}, std::int32_t{32767});
@@ -239,6 +240,7 @@ Leave newscan_current()
     WRITELOG("New Scanning area: " + current_area().AREANAME.str());
     Pass p;
     p.base = current_base();
+    const KeepBaseOpen keep(p.base);
     p.heads = read_headers(p.base);
     p.total = static_cast<int>(p.heads.size());
     p.newscan = true;
@@ -396,6 +398,7 @@ void read_messages()
     WRITELOG("Reading Messages...");
     Pass p;
     p.base = current_base();
+    const KeepBaseOpen keep(p.base);
     p.heads = read_headers(p.base);
     const int total = static_cast<int>(p.heads.size());
     int shown_count = total;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,7 +15,6 @@
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
-#include "core/lockfile.h"
 #include "core/recfile.h"
 #include "core/vars.h"
 #include "users/users.h"
@@ -28,27 +28,191 @@ constexpr long HDR_BLOCK = 512;
 constexpr long TXT_BLOCK = 8;
 constexpr long NDX_BLOCK = 2048;
 
-// The base lock, held for one whole operation: writers exclusive, readers
-// shared. A lock file that cannot be made (a read-only message directory)
-// leaves the operation unguarded rather than refused: the data files decide
-// whether it can work at all.
-class BaseLock : public LockFile {
-public:
-    BaseLock(const std::string& path, bool exclusive)
-        : LockFile(path, exclusive ? LockKind::Exclusive : LockKind::Shared, LockFailure::Proceed)
-    {
-    }
-};
-
 bool file_exists(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A message's two halves. Only whole pairs count as messages: a text file
-// shorter than the header file (or the reverse, or a torn last record) hides
-// what has no partner.
+// One of a base's files as this process holds it, and what its name led to
+// when it was last looked at.
+template <class T>
+class HeldFile {
+public:
+    // Under the base's lock: the file its name leads to now, open (read-write
+    // when it can be; for_writing insists on it). The file held already when
+    // the name still leads to it (one stat instead of an open), else the
+    // name opened anew. False, with nothing held, when there is no such file.
+    bool look(const std::string& path, bool for_writing)
+    {
+        if (f_.is_open() && path == path_ && (writable_ || !for_writing)) {
+            struct stat st;
+            if (stat(path.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) {
+                size_ = st.st_size;
+                return true;
+            }
+        }
+        close();
+        if (f_.open(path, OpenMode::ReadWrite))
+            writable_ = true;
+        else if (!for_writing && f_.open(path, OpenMode::Read))
+            writable_ = false;
+        else
+            return false;
+        struct stat st;
+        if (fstat(f_.fd(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            close();
+            return false;
+        }
+        path_ = path;
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        size_ = st.st_size;
+        return true;
+    }
+    void close()
+    {
+        f_.close();
+        path_.clear();
+    }
+    bool is_open() const { return f_.is_open(); }
+    // Whole records as the last look found them: nobody changes the size
+    // while the lock is held, bar this process.
+    long count() const { return static_cast<long>(size_ / static_cast<off_t>(sizeof(T))); }
+    RecordFile<T>& file() { return f_; }
+
+private:
+    RecordFile<T> f_;
+    std::string path_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    off_t size_ = 0;
+    bool writable_ = false;
+};
+
+}  // namespace
+
+// A base's lock file and data files as one operation, or a reader's whole
+// pass (KeepBaseOpen), holds them.
+struct HeldBase {
+    std::string lock_path;
+    RecFile lock;  // the lock file, when it could be opened
+    HeldFile<MSGHDR> hdr;
+    HeldFile<MSGTXT> txt;
+    HeldFile<LASTMSGREC> ndx;
+
+    explicit HeldBase(const std::string& lock_file) : lock_path(lock_file) {}
+    void close_data()
+    {
+        hdr.close();
+        txt.close();
+        ndx.close();
+    }
+    // Under the lock: both halves of the messages as they stand now.
+    bool look_pair(const MsgBaseFiles& f, bool for_writing)
+    {
+        return hdr.look(f.hdr, for_writing) && txt.look(f.txt, for_writing);
+    }
+    // Only whole pairs count as messages: a text file shorter than the header
+    // file (or the reverse, or a torn last record) hides what has no partner.
+    long messages() const { return std::min(hdr.count(), txt.count()); }
+};
+
+namespace {
+
+// The names of the base's files, made once for the base used last rather
+// than for every operation (a reader asks for them a few times a message).
+// Valid until the next call for another base.
+const MsgBaseFiles& files_of(const MsgBase& base)
+{
+    static MsgBase last;
+    static std::string last_dir;
+    static MsgBaseFiles f;
+    static bool made = false;
+    const std::string_view dir = CNF ? CNF->MSGDIR.view() : std::string_view();
+    if (!made || base.kind != last.kind || base.conf != last.conf || base.name != last.name || dir != last_dir) {
+        f = base.files();
+        last = base;
+        last_dir = dir;
+        made = true;
+    }
+    return f;
+}
+
+// The bases readers keep open now, innermost last.
+std::vector<HeldBase*> kept_bases;
+
+// The base's files kept by a reader's pass, or else temp, which the
+// operation drops when it ends.
+HeldBase& held_for(const MsgBaseFiles& f, HeldBase& temp)
+{
+    for (auto it = kept_bases.rbegin(); it != kept_bases.rend(); ++it)
+        if ((*it)->lock_path == f.lock)
+            return **it;
+    return temp;
+}
+
+// The base lock, held for one whole operation: writers exclusive, readers
+// shared. A lock file that cannot be made (a read-only message directory)
+// leaves the operation unguarded rather than refused: the data files decide
+// whether it can work at all. The lock file stays open with the base's other
+// files while a reader keeps them; the lock itself is let go after every
+// operation.
+class BaseLock {
+public:
+    // needed: the files without which the operation finds no base; when one
+    // is missing no lock file is made for it (missing() says so).
+    BaseLock(HeldBase& b, bool exclusive, std::initializer_list<const std::string*> needed = {}) : b_(b)
+    {
+        if (b.lock.is_open()) {
+            lock(exclusive);
+            // A lock file held from an earlier operation must still be the
+            // one its name leads to: a base erased and made anew has a new
+            // one, and a lock on the old would keep nobody out.
+            struct stat st;
+            if (!held_ || (fstat(b.lock.fd(), &st) == 0 && st.st_nlink > 0))
+                return;
+            b.lock.close();
+            b.close_data();
+            held_ = false;
+        }
+        for (const std::string* name : needed)
+            if (!file_exists(*name)) {
+                missing_ = true;
+                return;
+            }
+        if (!b.lock.open(b.lock_path, 1, OpenMode::Update) &&
+            !(!exclusive && b.lock.open(b.lock_path, 1, OpenMode::Read)))
+            return;
+        lock(exclusive);
+    }
+    bool missing() const { return missing_; }
+    ~BaseLock()
+    {
+        if (held_)
+            b_.lock.unlock();
+    }
+    BaseLock(const BaseLock&) = delete;
+    BaseLock& operator=(const BaseLock&) = delete;
+
+    // Lets go and takes the lock exclusively (see LockFile::make_exclusive).
+    void make_exclusive()
+    {
+        if (!b_.lock.is_open())
+            return;
+        b_.lock.unlock();
+        lock(true);
+    }
+
+private:
+    void lock(bool exclusive) { held_ = exclusive ? b_.lock.lock_exclusive() : b_.lock.lock_shared(); }
+
+    HeldBase& b_;
+    bool held_ = false;
+    bool missing_ = false;
+};
+
+// A message's two halves opened by their names, for the pack and the append.
 struct BaseFiles {
     RecordFile<MSGHDR> hdr;
     RecordFile<MSGTXT> txt;
@@ -61,7 +225,6 @@ struct BaseFiles {
         txt.close();
         return false;
     }
-    long messages() const { return std::min(hdr.count(), txt.count()); }
 };
 
 IndexReport index_report;
@@ -150,16 +313,16 @@ bool sync_and_close(RecFile& file)
 
 // --- the last-read index; the caller holds the base lock ---
 
-// The first entry for the handle: its record number (-1 when none) and,
-// through last, its LASTMSG.
-long find_entry(RecordFile<LASTMSGREC>& ndx, std::string_view handle, int& last)
+// The first entry for the handle: its record number (-1 when none), the
+// entry itself into entry.
+long find_entry(RecordFile<LASTMSGREC>& ndx, std::string_view handle, LASTMSGREC& entry)
 {
     long found = -1;
     ndx.walk(
         [&](long n, const LASTMSGREC& e) {
             if (!MATCH(e.HANDLE.view(), handle))
                 return false;
-            last = e.LASTMSG;
+            entry = e;
             found = n;
             return true;
         },
@@ -203,11 +366,14 @@ void add_to_index_locked(const MsgBaseFiles& f, const USERREC& u)
     ndx.append(e);
 }
 
-// The caller's entry, or -1 when the index is missing or lacks him.
-bool lookup_locked(const MsgBaseFiles& f, std::string_view handle, int& last)
+// The caller's LASTMSG into last; false when the index is missing or lacks him.
+bool lookup_locked(HeldBase& b, const MsgBaseFiles& f, std::string_view handle, int& last)
 {
-    RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::Read);
-    return ndx.is_open() && find_entry(ndx, handle, last) >= 0;
+    LASTMSGREC e{};
+    if (!b.ndx.look(f.ndx, false) || find_entry(b.ndx.file(), handle, e) < 0)
+        return false;
+    last = e.LASTMSG;
+    return true;
 }
 
 // --- the pack; the caller holds the base lock exclusively, the base ready ---
@@ -361,8 +527,10 @@ MsgBaseFiles MsgBase::files() const
 
 long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
 {
-    const MsgBaseFiles f = base.files();
-    BaseLock lock(f.lock, true);
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, true);
     if (!base_ready(lock, f, true))
         return -1;
     BaseFiles b;
@@ -435,18 +603,18 @@ long APPENDMSG(const MsgBase& base, MSGHDR hdr, const MSGTXT& txt)
 
 MsgRead READMSG(const MsgBase& base, MSGHDR& hdr, MSGTXT& txt, long k)
 {
-    const MsgBaseFiles f = base.files();
-    if (!file_exists(f.hdr) || !file_exists(f.txt))
-        return MsgRead::NoBase;
-    BaseLock lock(f.lock, false);
-    BaseFiles b;
-    if (!base_ready(lock, f, false) || !b.open(f, OpenMode::Read))
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, false, {&f.hdr, &f.txt});
+    if (lock.missing() || !base_ready(lock, f, false) || !held.look_pair(f, false))
         return MsgRead::NoBase;
     // Read into our own buffers: the caller's keep the previous message
-    // unless both halves of this one arrive whole.
+    // unless both halves of this one arrive whole. The text buffer is the
+    // process's own, made once: a message text is 16 KB.
+    static const std::unique_ptr<MSGTXT> t(new MSGTXT);
     MSGHDR h;
-    auto t = std::make_unique<MSGTXT>();
-    if (k < 0 || k >= b.messages() || !b.hdr.read_at(k, h) || !b.txt.read_at(k, *t))
+    if (k < 0 || k >= held.messages() || !held.hdr.file().read_at(k, h) || !held.txt.file().read_at(k, *t))
         return MsgRead::NoMessage;
     hdr = h;
     txt = *t;
@@ -459,21 +627,22 @@ namespace {
 // holds the message hdr was read as.
 MsgWrite rewrite(const MsgBase& base, const MSGHDR& hdr, const MSGTXT* txt, long k)
 {
-    const MsgBaseFiles f = base.files();
-    BaseLock lock(f.lock, true);
-    BaseFiles b;
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, true);
     // Only over an existing pair: writing past the end would leave a gap of
     // zero records that read as messages.
-    if (!base_ready(lock, f, true) || !b.open(f, OpenMode::ReadWrite) || k < 0 || k >= b.messages())
+    if (!base_ready(lock, f, true) || !held.look_pair(f, true) || k < 0 || k >= held.messages())
         return MsgWrite::Failed;
     MSGHDR there;
-    if (!b.hdr.read_at(k, there))
+    if (!held.hdr.file().read_at(k, there))
         return MsgWrite::Failed;
     if (!same_message(there, hdr))
         return MsgWrite::Moved;
-    if (txt && !b.txt.write_at(k, *txt))
+    if (txt && !held.txt.file().write_at(k, *txt))
         return MsgWrite::Failed;
-    return b.hdr.write_at(k, hdr) ? MsgWrite::Ok : MsgWrite::Failed;
+    return held.hdr.file().write_at(k, hdr) ? MsgWrite::Ok : MsgWrite::Failed;
 }
 
 }  // namespace
@@ -487,44 +656,41 @@ MsgWrite rewrite_header(const MsgBase& base, const MSGHDR& hdr, long k) { return
 
 int COUNTMSGS(const MsgBase& base, bool include_deleted)
 {
-    const MsgBaseFiles f = base.files();
-    if (!file_exists(f.txt))
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, false, {&f.txt});
+    if (lock.missing() || !base_ready(lock, f, false) || !held.look_pair(f, false))
         return 0;
-    BaseLock lock(f.lock, false);
-    BaseFiles b;
-    if (!base_ready(lock, f, false) || !b.open(f, OpenMode::Read))
-        return 0;
-    const long n = b.messages();
+    const long n = held.messages();
     if (include_deleted)
         return static_cast<int>(n);
     int live = 0;
-    b.hdr.walk([&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; }, 0, n, HDR_BLOCK);
+    held.hdr.file().walk([&](long, const MSGHDR& h) { live += h.DELETED ? 0 : 1; }, 0, n, HDR_BLOCK);
     return live;
 }
 
 MsgWrite MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, bool is_reply)
 {
-    const MsgBaseFiles f = base.files();
-    if (!file_exists(f.hdr))
-        return MsgWrite::Failed;
-    BaseLock lock(f.lock, true);
-    if (!base_ready(lock, f, true))
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, true, {&f.hdr});
+    if (lock.missing() || !base_ready(lock, f, true) || !held.hdr.look(f.hdr, true))
         return MsgWrite::Failed;
     MSGHDR h;
-    {
-        RecordFile<MSGHDR> hf(f.hdr, OpenMode::ReadWrite);
-        if (!hf.is_open() || !hf.read_at(k, h))
-            return MsgWrite::Failed;
-        if (!same_message(h, hdr))
-            return MsgWrite::Moved;
-        ++h.NUMREAD;
-        if (is_reply) {
-            ++h.NUMREPLY;
-            h.FORWD = static_cast<std::int32_t>(k);
-        }
-        if (!hf.write_at(k, h))
-            return MsgWrite::Failed;
+    RecordFile<MSGHDR>& hf = held.hdr.file();
+    if (!hf.read_at(k, h))
+        return MsgWrite::Failed;
+    if (!same_message(h, hdr))
+        return MsgWrite::Moved;
+    ++h.NUMREAD;
+    if (is_reply) {
+        ++h.NUMREPLY;
+        h.FORWD = static_cast<std::int32_t>(k);
     }
+    if (!hf.write_at(k, h))
+        return MsgWrite::Failed;
     hdr = h;
     if (!base.has_index() || !update_index)
         return MsgWrite::Ok;
@@ -533,18 +699,13 @@ MsgWrite MARKREAD(const MsgBase& base, MSGHDR& hdr, long k, bool update_index, b
     // pack and are what ISNEWMSG compares with. Appends and packs keep IDs
     // within 16 bits; one that is not (a damaged header) is kept to the
     // highest the entry holds rather than wrapped to a negative number.
-    int last = -1;
-    RecordFile<LASTMSGREC> ndx(f.ndx, OpenMode::ReadWrite);
-    long at = ndx.is_open() ? find_entry(ndx, user_record().HANDLE.view(), last) : -1;
+    LASTMSGREC e{};
+    const long at = held.ndx.look(f.ndx, true) ? find_entry(held.ndx.file(), user_record().HANDLE.view(), e) : -1;
     if (at >= 0) {
-        LASTMSGREC e{};
-        if (ndx.read_at(at, e)) {
-            e.LASTMSG = static_cast<std::int16_t>(std::clamp(std::int32_t{h.ID}, std::int32_t{-1}, max_index_id));
-            ndx.write_at(at, e);
-        }
+        e.LASTMSG = static_cast<std::int16_t>(std::clamp(std::int32_t{h.ID}, std::int32_t{-1}, max_index_id));
+        held.ndx.file().write_at(at, e);
         return MsgWrite::Ok;
     }
-    ndx.close();
     add_to_index_locked(f, user_record());
     return MsgWrite::Ok;
 }
@@ -553,13 +714,15 @@ int last_read(const MsgBase& base)
 {
     if (!base.has_index())
         return -1;
-    const MsgBaseFiles f = base.files();
+    const MsgBaseFiles& f = files_of(base);
     const std::string_view handle = user_record().HANDLE.view();
     int last = -1;
-    BaseLock lock(f.lock, false);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, false);
     if (!base_ready(lock, f, false))
         return -1;
-    if (lookup_locked(f, handle, last))
+    if (lookup_locked(held, f, handle, last))
         return last;
     // Building or extending the index writes it.
     lock.make_exclusive();
@@ -567,7 +730,7 @@ int last_read(const MsgBase& base)
         return -1;
     if (!file_exists(f.ndx))
         make_index_locked(f);
-    if (lookup_locked(f, handle, last))
+    if (lookup_locked(held, f, handle, last))
         return last;
     add_to_index_locked(f, user_record());
     return -1;
@@ -582,8 +745,10 @@ void MAKEINDEX(const MsgBase& base)
 {
     if (!base.has_index())
         return;
-    const MsgBaseFiles f = base.files();
-    BaseLock lock(f.lock, true);
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, true);
     if (base_ready(lock, f, true))
         make_index_locked(f);
 }
@@ -592,22 +757,35 @@ void ADDTOINDEX(const MsgBase& base, const USERREC& u)
 {
     if (!base.has_index())
         return;
-    const MsgBaseFiles f = base.files();
-    BaseLock lock(f.lock, true);
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, true);
     if (base_ready(lock, f, true))
         add_to_index_locked(f, u);
 }
 
 bool PACKBASE(const MsgBase& base, long skip)
 {
-    const MsgBaseFiles f = base.files();
-    BaseLock lock(f.lock, true);
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    BaseLock lock(held, true);
+    // The files this pack replaces are not kept from disk a moment longer.
+    held.close_data();
     return base_ready(lock, f, true) && pack_locked(f, skip, false);
 }
 
 void erase_base(const MsgBase& base)
 {
-    const MsgBaseFiles f = base.files();
+    const MsgBaseFiles& f = files_of(base);
+    // A reader keeping the base open lets go of its files: the next
+    // operation finds the base gone.
+    for (HeldBase* held : kept_bases)
+        if (held->lock_path == f.lock) {
+            held->close_data();
+            held->lock.close();
+        }
     for (const std::string* name :
          {&f.ndx, &f.hdr, &f.txt, &f.pack_marker, &f.txt_temp, &f.hdr_temp, &f.ndx_temp, &f.lock})
         if (!name->empty() && file_exists(*name))
@@ -617,19 +795,30 @@ void erase_base(const MsgBase& base)
 std::vector<MSGHDR> read_headers(const MsgBase& base, long first, long n)
 {
     std::vector<MSGHDR> out;
-    const MsgBaseFiles f = base.files();
-    if (first < 0 || !file_exists(f.txt))
+    const MsgBaseFiles& f = files_of(base);
+    HeldBase temp(f.lock);
+    HeldBase& held = held_for(f, temp);
+    if (first < 0)
         return out;
-    BaseLock lock(f.lock, false);
-    BaseFiles b;
-    if (!base_ready(lock, f, false) || !b.open(f, OpenMode::Read))
+    BaseLock lock(held, false, {&f.txt});
+    if (lock.missing() || !base_ready(lock, f, false) || !held.look_pair(f, false))
         return out;
-    long last = b.messages();
+    long last = held.messages();
     if (n >= 0)
         last = std::min(last, first + n);
     if (last <= first)
         return out;
     out.reserve(static_cast<std::size_t>(last - first));
-    b.hdr.walk([&](long, const MSGHDR& h) { out.push_back(h); }, first, last, HDR_BLOCK);
+    held.hdr.file().walk([&](long, const MSGHDR& h) { out.push_back(h); }, first, last, HDR_BLOCK);
     return out;
+}
+
+KeepBaseOpen::KeepBaseOpen(const MsgBase& base) : held_(std::make_unique<HeldBase>(base.files().lock))
+{
+    kept_bases.push_back(held_.get());
+}
+
+KeepBaseOpen::~KeepBaseOpen()
+{
+    kept_bases.erase(std::find(kept_bases.begin(), kept_bases.end(), held_.get()));
 }

@@ -2,7 +2,8 @@
 // base is a header file and a text file that grow in step (header k and text
 // k are message k) and, except for bulletins, a last-read index with one
 // LASTMSGREC per user. Every operation opens what it needs and closes it
-// before returning.
+// before returning, unless a reader keeps the base's files open for its pass
+// (KeepBaseOpen).
 //
 // Storage shows nothing: it returns what happened, and reports the work on
 // an index to whoever asked to hear of it (the screens, base_screens.h).
@@ -27,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,27 @@ struct MsgBase {
     bool has_index() const { return kind != MsgBaseKind::Bulletin; }
     // The files in MSGDIR.
     MsgBaseFiles files() const;
+};
+
+// The base's files stay open from here to the end of the scope, for a reader
+// that goes through the base message by message. Each operation still takes
+// the base's lock, finishes a pack it finds half-done, and looks under the
+// lock whether each name still leads to the file held: one that another
+// node replaced meanwhile (a pack, a new index) is opened anew, one that is
+// gone makes the operation find no base. Only an unchanged file is used
+// again, so an operation sees exactly what it would have seen opening the
+// base itself. Files replaced under the names stay on disk while held, until
+// the next operation or the end of the scope.
+struct HeldBase;
+class KeepBaseOpen {
+public:
+    explicit KeepBaseOpen(const MsgBase& base);
+    ~KeepBaseOpen();
+    KeepBaseOpen(const KeepBaseOpen&) = delete;
+    KeepBaseOpen& operator=(const KeepBaseOpen&) = delete;
+
+private:
+    std::unique_ptr<HeldBase> held_;
 };
 
 // Appends the message to both files, creating them when missing; ID and WHEN

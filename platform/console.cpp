@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -74,18 +75,38 @@ void sync_attr(std::uint8_t a)
     // black): it gets the bright colours 90-97, which all of them know.
     bool bright = (a & 0x08) != 0;
     bool bright_colours = bright && S.utf8;
-    std::string seq = "\x1b[0";
-    if (bright && !bright_colours)
-        seq += ";1";
-    if (a & 0x80)
-        seq += ";5";
-    seq += bright_colours ? ";9" : ";3";
-    seq += static_cast<char>('0' + ansi_digit[a & 7]);
-    seq += ";4";
-    seq += static_cast<char>('0' + ansi_digit[(a >> 4) & 7]);
-    seq += 'm';
-    emit(seq);
+    // Put together in place: the colour changes many times on every screen.
+    char seq[16] = {'\x1b', '[', '0'};
+    std::size_t n = 3;
+    auto add = [&](char c1, char c2) {
+        seq[n++] = ';';
+        seq[n++] = c1;
+        seq[n++] = c2;
+    };
+    if (bright && !bright_colours) {
+        seq[n++] = ';';
+        seq[n++] = '1';
+    }
+    if (a & 0x80) {
+        seq[n++] = ';';
+        seq[n++] = '5';
+    }
+    add(bright_colours ? '9' : '3', static_cast<char>('0' + ansi_digit[a & 7]));
+    add('4', static_cast<char>('0' + ansi_digit[(a >> 4) & 7]));
+    seq[n++] = 'm';
+    emit(std::string_view(seq, n));
     S.tattr = a;
+}
+
+// Appends a number of the cursor's range (1..999) in decimal.
+char* put_number(char* p, int v)
+{
+    if (v >= 100)
+        *p++ = static_cast<char>('0' + v / 100 % 10);
+    if (v >= 10)
+        *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 void sync_cursor()
@@ -95,7 +116,12 @@ void sync_cursor()
     if (S.trow == S.row && S.tcol > 0 && S.col == 1) {
         emit("\r");
     } else {
-        emit("\x1b[" + std::to_string(S.row) + ";" + std::to_string(S.col) + "H");
+        char seq[16] = {'\x1b', '['};
+        char* p = put_number(seq + 2, S.row);
+        *p++ = ';';
+        p = put_number(p, S.col);
+        *p++ = 'H';
+        emit(std::string_view(seq, static_cast<std::size_t>(p - seq)));
     }
     S.tcol = S.col;
     S.trow = S.row;
@@ -108,12 +134,15 @@ bool wide_terminal() { return S.term_cols > CON_COLS; }
 // Whether the background of attribute a is something other than black.
 bool coloured_background(std::uint8_t a) { return (a & 0x70) != 0; }
 
+// Blank cells in attribute a. (The attribute is taken once: a cell is made
+// of bytes, so every cell written could have changed CONATTR as far as the
+// compiler knows, which would read it again for each one.)
+void blank_cells(Cell* from, std::size_t n, std::uint8_t a) { std::fill_n(from, n, Cell{' ', a}); }
+
 void scroll_model()
 {
     S.top_row = (S.top_row + 1) % CON_ROWS;
-    Cell* bottom = model_row(CON_ROWS);
-    for (int c = 0; c < CON_COLS; ++c)
-        bottom[c] = Cell{' ', CONATTR};
+    blank_cells(model_row(CON_ROWS), CON_COLS, CONATTR);
 }
 
 // Moves both the model and the terminal one row down (column kept), scrolling
@@ -215,7 +244,8 @@ void wrap_after_column_80()
 
 // A run of glyphs in CONATTR from the cursor on, wrapping at column 80: the
 // terminal's cursor and colour are brought in step once per row rather than
-// once per character.
+// once per character. Plain ASCII (most of every screen) goes to the
+// terminal as it stands, whatever its character set.
 void put_glyphs(std::string_view run)
 {
     const GlyphTable& table = glyph_table();
@@ -223,22 +253,32 @@ void put_glyphs(std::string_view run)
     while (i < run.size()) {
         sync_cursor();
         sync_attr(CONATTR);
-        std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
-        Cell* cell = model_row(S.row) + (S.col - 1);
-        // Room for the longest form of every glyph, cut back to what was
-        // written: one size check for the row instead of one a glyph.
-        std::size_t base = S.out.size();
-        S.out.resize(base + n * sizeof(GlyphBytes::bytes));
-        char* o = S.out.data() + base;
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
+        const auto* src = reinterpret_cast<const std::uint8_t*>(run.data() + i);
+        // The row's cells are made in a buffer of our own and copied in
+        // whole: written straight into the model, every cell (bytes, which
+        // may alias anything) would make the compiler read the text again.
+        static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
+        std::uint8_t made[CON_COLS * sizeof(Cell)];  // left unset: every used byte is written
         const std::uint8_t attr = CONATTR;
         for (std::size_t k = 0; k < n; ++k) {
-            auto c = static_cast<std::uint8_t>(run[i + k]);
-            cell[k] = Cell{c, attr};
-            const GlyphBytes& g = table[c];
-            std::memcpy(o, g.bytes, sizeof g.bytes);
-            o += g.len;
+            made[2 * k] = src[k];
+            made[2 * k + 1] = attr;
         }
-        S.out.resize(static_cast<std::size_t>(o - S.out.data()));
+        std::memcpy(model_row(S.row) + (S.col - 1), made, n * sizeof(Cell));
+        if (plain_ascii(run.substr(i, n))) {
+            emit(std::string_view(run.data() + i, n));
+        } else {
+            // Room for the longest form of every glyph of a row.
+            char buf[CON_COLS * sizeof(GlyphBytes::bytes)];
+            char* o = buf;
+            for (std::size_t k = 0; k < n; ++k) {
+                const GlyphBytes& g = table[src[k]];
+                std::memcpy(o, g.bytes, sizeof g.bytes);
+                o += g.len;
+            }
+            emit(std::string_view(buf, static_cast<std::size_t>(o - buf)));
+        }
         S.col += static_cast<int>(n);
         S.tcol += static_cast<int>(n);
         i += n;
@@ -534,6 +574,30 @@ void con_putc(std::uint8_t c)
 
 void con_write_glyphs(std::string_view run) { put_glyphs(run); }
 
+bool plain_ascii(std::string_view text)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    const char* p = text.data();
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + k, 8);
+        // A byte below 32 borrows into its own top bit; one of 127 or more
+        // has it set once 1 is added (a byte of 255 carries, but has it set
+        // already).
+        const std::uint64_t below = (x - ones * 32) & ~x & highs;
+        const std::uint64_t above = ((x + ones) | x) & highs;
+        if ((below | above) != 0)
+            return false;
+    }
+    for (; k < text.size(); ++k) {
+        const auto c = static_cast<std::uint8_t>(p[k]);
+        if (c < 32 || c > 126)
+            return false;
+    }
+    return true;
+}
+
 void con_write(std::string_view text)
 {
     for (char ch : text)
@@ -576,9 +640,7 @@ void CONBACK(int c) { CONATTR = static_cast<std::uint8_t>((CONATTR & 0x8F) | ((c
 
 void CONCLEAR()
 {
-    for (auto& r : S.cells)
-        for (auto& c : r)
-            c = Cell{' ', CONATTR};
+    blank_cells(&S.cells[0][0], CON_ROWS * CON_COLS, CONATTR);
     if (coloured_background(CONATTR) && (wide_terminal() || S.term_rows > CON_ROWS)) {
         // Erasing the whole display would paint a larger terminal beyond the
         // board's screen: erase in the default colours, then colour the
@@ -599,8 +661,7 @@ void CONCLEAR()
 
 void CONCLREOL()
 {
-    for (int c = S.col; c <= CON_COLS; ++c)
-        model_row(S.row)[c - 1] = Cell{' ', CONATTR};
+    blank_cells(model_row(S.row) + (S.col - 1), static_cast<std::size_t>(CON_COLS - S.col + 1), CONATTR);
     sync_cursor();
     sync_attr(CONATTR);
     // On a wider terminal erasing to the end of the line would colour the

@@ -43,6 +43,11 @@ void console_flush();
 void console_suspend();
 void console_resume();
 
+// True when every byte of the text is a printable ASCII character (32-126):
+// a glyph that looks the same in every character set and that no terminal
+// acts on. Looked at eight bytes at a time; most of what a screen shows is.
+bool plain_ascii(std::string_view text);
+
 // Text at the cursor in CONATTR. CR, LF, BS and BEL act as on the PC screen;
 // other bytes are shown as their CP437 glyphs.
 void con_write(std::string_view text);

@@ -120,21 +120,22 @@ bool has_way_out(const MENUBARREC& r)
     return false;
 }
 
-// One choice of the prompt-line bar, its hot character in light cyan.
+// One choice of the prompt-line bar, its hot character in light cyan: the
+// text before it and after it go out as runs.
 void draw_choice(const MENUBARREC& r, int i)
 {
     std::string_view text = r.CHOICE[i - 1].view();
     std::size_t hot = r.HIGHCHR[i - 1];
-    for (std::size_t k = 0; k < text.size(); ++k) {
-        if (k == hot) {
-            SETCOLOR(user().STATCOLOR);
-            SETCOLOR(11);
-            OUTSTR(text.substr(k, 1));
-            SETCOLOR(user().REGULARCOLOR);
-        } else {
-            OUTSTR(text.substr(k, 1));
-        }
+    if (hot >= text.size()) {
+        OUTSTR(text);
+        return;
     }
+    OUTSTR(text.substr(0, hot));
+    SETCOLOR(user().STATCOLOR);
+    SETCOLOR(11);
+    OUTSTR(text.substr(hot, 1));
+    SETCOLOR(user().REGULARCOLOR);
+    OUTSTR(text.substr(hot + 1));
 }
 
 char lightbar_text(MENUBARREC& r)

@@ -304,33 +304,44 @@ void OUTSTR(std::string_view text)
 {
     // Plain text is most of what passes here: outside an escape sequence a
     // run of bytes that are all glyphs (the 7-bit form of each, when 8-bit is
-    // off) goes to the console in one piece.
+    // off) goes to the console in one piece; plain ASCII, the same in both
+    // modes, without being copied.
     char mapped[256];
+    // The common case first: nothing but ASCII glyphs, outside a sequence.
+    if (I.state == Interp::Plain && plain_ascii(text)) {
+        if (!text.empty())
+            con_write_glyphs(text);
+        return;
+    }
     std::size_t i = 0;
     while (i < text.size()) {
-        if (I.state == Interp::Plain && EIGHTBIT) {
-            // Nothing to map: the glyphs go as they stand.
+        if (I.state == Interp::Plain) {
             std::size_t n = 0;
-            while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) >= 32)
-                ++n;
+            if (EIGHTBIT) {
+                while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) >= 32)
+                    ++n;
+            } else {
+                while (i + n < text.size() && static_cast<std::uint8_t>(text[i + n]) >= 32 &&
+                       static_cast<std::uint8_t>(text[i + n]) < 128)
+                    ++n;
+            }
             if (n > 0) {
                 con_write_glyphs(text.substr(i, n));
                 i += n;
                 continue;
             }
-        } else if (I.state == Interp::Plain) {
-            std::size_t n = 0;
-            while (i + n < text.size() && n < sizeof mapped) {
-                auto c = static_cast<std::uint8_t>(text[i + n]);
-                std::uint8_t m = EIGHTBIT ? c : seven_bit[c];
-                if (m < 32)
-                    break;
-                mapped[n++] = static_cast<char>(m);
-            }
-            if (n > 0) {
-                con_write_glyphs(std::string_view(mapped, n));
-                i += n;
-                continue;
+            if (!EIGHTBIT) {
+                while (i + n < text.size() && n < sizeof mapped) {
+                    std::uint8_t m = seven_bit[static_cast<std::uint8_t>(text[i + n])];
+                    if (m < 32)
+                        break;
+                    mapped[n++] = static_cast<char>(m);
+                }
+                if (n > 0) {
+                    con_write_glyphs(std::string_view(mapped, n));
+                    i += n;
+                    continue;
+                }
             }
         }
         out_byte(static_cast<std::uint8_t>(text[i++]));

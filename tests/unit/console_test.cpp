@@ -144,3 +144,23 @@ TEST(ConsoleColours, BrightForegroundPerCharset)
     }
     CONATTR = 7;
 }
+
+// The test for plain ASCII looks at eight bytes at once: every byte value
+// in every place of a text (the eight-byte blocks and the bytes after them)
+// is told apart exactly, whatever its neighbours.
+TEST(PlainAscii, EveryByteInEveryPlace)
+{
+    for (char around : {'A', ' ', '~'}) {
+        for (std::size_t len : {1u, 7u, 8u, 9u, 17u}) {
+            for (std::size_t at = 0; at < len; ++at) {
+                for (int b = 0; b < 256; ++b) {
+                    std::string text(len, around);
+                    text[at] = static_cast<char>(b);
+                    ASSERT_EQ(plain_ascii(text), b >= 32 && b <= 126)
+                        << "byte " << b << " at " << at << " of " << len << " among '" << around << "'";
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(plain_ascii(""));
+}

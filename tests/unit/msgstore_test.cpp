@@ -705,6 +705,83 @@ TEST_F(MsgStore, RewritesCheckThatTheRecordStillHoldsTheMessageRead)
     EXPECT_EQ(seen(4).line, "Msg 5");
 }
 
+// A reader keeps the base's files open for its pass. What another node does
+// meanwhile -- a pack that moves the messages, a new index, the base erased
+// and made anew, or erased for good -- must show at the next operation just
+// as if the base had been opened again.
+TEST_F(MsgStore, ABaseKeptOpenSeesWhatAnotherNodePutInPlace)
+{
+    auto another_node = [](auto&& work) {
+        console_flush();
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(work() ? 0 : 1);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    };
+    post(6);
+    delete_msg(1);
+    const KeepBaseOpen keep(area_base());
+    MSGHDR four{};
+    auto t = std::make_unique<MSGTXT>();
+    ASSERT_EQ(READMSG(area_base(), four, *t, 4), MsgRead::Ok);
+    ASSERT_EQ(seen(3).title, "Msg 3");
+    ASSERT_EQ(last_read(area_base()), -1);  // the index is made
+    MSGHDR three = at(3);
+    ASSERT_EQ(MARKREAD(area_base(), three, 3, true, false), MsgWrite::Ok);
+    ASSERT_EQ(last_read(area_base()), seen(3).id);
+
+    another_node([] { return PACKBASE(area_base(), 0); });
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 5);
+    EXPECT_EQ(read_headers(area_base()).size(), 5u);
+    EXPECT_EQ(seen(2).title, "Msg 3");
+    EXPECT_EQ(seen(2).line, "Msg 3");
+    EXPECT_EQ(seen(4).line, "Msg 5");
+    EXPECT_EQ(seen(5).title, "") << "past the end of the packed base";
+    // Record 4 holds Msg 5 now: the count of Msg 4 goes nowhere but to Msg 4.
+    MSGHDR counted = four;
+    EXPECT_EQ(MARKREAD(area_base(), counted, 4, false, false), MsgWrite::Moved);
+    EXPECT_EQ(+at(4).NUMREAD, 0);
+    counted = four;
+    EXPECT_EQ(MARKREAD(area_base(), counted, 3, false, false), MsgWrite::Ok);
+    EXPECT_EQ(+at(3).NUMREAD, 1);
+    MSGHDR edited = at(3);
+    edited.TITLE = "Msg 4, edited";
+    EXPECT_EQ(REWRITEMSG(area_base(), edited, *text("edited"), 3), MsgWrite::Ok);
+    EXPECT_EQ(seen(3).line, "edited");
+
+    another_node([] {
+        MAKEINDEX(area_base());
+        return true;
+    });
+    EXPECT_EQ(last_read(area_base()), -1) << "the new index, not the one held";
+
+    another_node([&] {
+        erase_base(area_base());
+        for (const char* title : {"New 0", "New 1"})
+            if (APPENDMSG(area_base(), header(title), *text(title)) < 0)
+                return false;
+        return true;
+    });
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 2);
+    EXPECT_EQ(seen(1).line, "New 1");
+    EXPECT_EQ(seen(2).title, "");
+    EXPECT_EQ(last_read(area_base()), -1);
+
+    another_node([] {
+        erase_base(area_base());
+        return true;
+    });
+    MSGHDR h = four;
+    EXPECT_EQ(READMSG(area_base(), h, *t, 0), MsgRead::NoBase);
+    EXPECT_EQ(h.TITLE.str(), "Msg 4") << "the buffers stay as they were";
+    EXPECT_EQ(COUNTMSGS(area_base(), true), 0);
+    EXPECT_TRUE(read_headers(area_base()).empty());
+    EXPECT_FALSE(fs::exists(files().lock)) << "a base that is gone gets no lock file made for it";
+}
+
 // Messages with the IDs a base reaches after tens of thousands of posts:
 // written straight into the files as such a base holds them.
 class MsgIds : public MsgStore {
