@@ -376,7 +376,11 @@ void delete_email()
         show_message(MHDR, MSG, CURMSGAREANAME.view(), static_cast<int>(r) + 1, total);
         if (!YESNO("Delete this Message:", false))
             continue;
-        MSGHDR h = MHDR;
+        // Read again: a reply on another node meanwhile keeps its count.
+        const std::vector<MSGHDR> now = read_headers(base, r, 1);
+        if (now.empty() || !same_message(now[0], MHDR))
+            continue;
+        MSGHDR h = now[0];
         h.DELETED = true;
         const MsgWrite w = rewrite_header(base, h, r);
         if (w != MsgWrite::Ok) {

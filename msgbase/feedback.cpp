@@ -74,14 +74,22 @@ void reply_to_feedback(long r)
         return;
     OUTLN("E-Mail Sent!");
     MSGHDR counted = answered;
-    MARKREAD(feedback_base(), counted, r, false, true);
+    if (MARKREAD(feedback_base(), counted, r, false, true) == MsgWrite::Ok)
+        MHDR = counted;
 }
 
 void delete_feedback(long r)
 {
     if (!YESNO(MYSTR->MSGDELPROMPT.view(), false))
         return;
-    MSGHDR h = MHDR;
+    // The header as stored now: its counts may have risen since it was
+    // shown (a reply), and they stay.
+    const std::vector<MSGHDR> now = read_headers(feedback_base(), r, 1);
+    if (now.empty() || !same_message(now[0], MHDR)) {
+        PIPEOUT2LN("|12That message could not be changed; nothing was deleted.|RE");
+        return;
+    }
+    MSGHDR h = now[0];
     h.DELETED = true;
     if (rewrite_header(feedback_base(), h, r) != MsgWrite::Ok) {
         PIPEOUT2LN("|12That message could not be changed; nothing was deleted.|RE");
