@@ -376,7 +376,7 @@ def sysop():
     heading(s, 7, 54, "Users", bullet=4)
     key_item(s, 8, 56, "U", "User editor")
     key_item(s, 9, 56, "C", "Create a user")
-    key_item(s, 10, 56, "F", "Read feedback")
+    key_item(s, 10, 56, "I", "Read feedback")
     heading(s, 12, 54, "Blacklist", bullet=4)
     key_item(s, 13, 56, "L", "List")
     key_item(s, 13, 66, "X", "Add")

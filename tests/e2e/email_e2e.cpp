@@ -269,7 +269,7 @@ TEST_F(EmailTest, FeedbackLeftReadAnsweredAndDeleted)
     Terminal& t = c.term();
     ASSERT_TRUE(log_in(c, "SysOp", "Quill")) << t.describe();
     ASSERT_TRUE(c.answer("S\r", "SysOp >")) << t.describe();
-    ASSERT_TRUE(c.answer("F\r", "Range")) << t.describe();
+    ASSERT_TRUE(c.answer("I\r", "Range")) << t.describe();
     ASSERT_TRUE(c.answer("\r", feedback_bar)) << t.describe();
     EXPECT_NE(t.screen_text().find("Thanks"), std::string::npos) << t.describe();
     EXPECT_NE(t.screen_text().find("A fine roost."), std::string::npos) << t.describe();
