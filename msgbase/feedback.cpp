@@ -182,8 +182,12 @@ void READFEEDBACK()
             case 'G': {
                 std::int16_t a = 1, b = total;
                 RANGEPROMPT(a, b);
-                if (a >= 1)
+                // Reading goes on from there, also past the end of the
+                // range first asked.
+                if (a >= 1) {
                     r = a - 1;
+                    last = std::max(last, a);
+                }
                 again = true;
                 break;
             }

@@ -516,6 +516,11 @@ TEST_F(Email, FeedbackReaderRangeGotoDeleteAndReply)
     EXPECT_EQ(answer.TITLE.str(), "Re: F2");
     EXPECT_EQ(+answer.MSGTYPE, 1);
     EXPECT_NE(logs().find("Reading Feedback..."), std::string::npos);
+
+    // Goto past the end of the range asked still shows the message.
+    console_push_keys("2\r" "G" "3\r" "Q");
+    READFEEDBACK();
+    EXPECT_EQ(shown(plain(console_take_captured())), (std::vector<std::string>{"F2", "F3"}));
 }
 
 }  // namespace
