@@ -3,6 +3,8 @@
 #include "core/gensubs.h"
 #include "core/vars.h"
 #include "msgbase/areas.h"
+#include "msgbase/email.h"
+#include "msgbase/feedback.h"
 #include "msgbase/reader.h"
 #include "msgbase/storage.h"
 
@@ -29,6 +31,14 @@ constexpr CommandEntry table[] = {
     {"MEDIT", [](const Command&) { edit_message(0); }},
     // ALL in either parameter scans every area the caller may enter.
     {"MNEWS", [](const Command& c) { newscan(c.p1 == "all" || c.p2 == "all"); }},
+    {"ESEND", [](const Command&) { send_email(); }},
+    {"EREAD", [](const Command&) { read_email(); }},
+    {"ENEWS", [](const Command&) { email_newscan(); }},
+    {"EKILL", [](const Command&) { delete_email(); }},
+    {"ESCAN", [](const Command&) { scan_email(); }},
+    {"FEEDB", [](const Command&) { READFEEDBACK(); }},
+    // The addressee in P1, or empty for the SysOp and the staff list.
+    {"FDBAK", [](const Command& c) { post_feedback(c.p1); }},
 };
 static_assert(table_matches(table, msgbase_command_names));
 

@@ -8,6 +8,7 @@
 inline constexpr std::string_view msgbase_command_names[] = {
     "MAREA", "MAREX", "MNEXT", "MPREV", "BEDIT", "MAKEA", "KILLM", "KFARA", "!ADEL",
     "MREAD", "MPOST", "MKILL", "MEDIT", "MNEWS",
+    "ESEND", "EREAD", "ENEWS", "EKILL", "ESCAN", "FEEDB", "FDBAK",
 };
 
 CommandTable msgbase_commands();

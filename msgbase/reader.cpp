@@ -78,6 +78,8 @@ void edit_field(std::string_view prompt, CStr<N>& field, int width)
     OUTLN("");
 }
 
+}  // namespace
+
 // The SysOp may post under another name; an empty answer is his own.
 void sysop_from(MSGHDR& h, std::string_view verb)
 {
@@ -104,6 +106,8 @@ MENUBARREC make_bar(std::string_view title, std::initializer_list<const char*> c
     b.KEYCMDS = keys;
     return b;
 }
+
+namespace {
 
 // One reading pass: the base, its headers as the pass began (a command
 // counts once), the total shown beside each number, and for newscan the

@@ -8,6 +8,7 @@
 // pack has moved another message there meanwhile, and the caller is told.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "core/records.h"
@@ -23,3 +24,13 @@ void newscan(bool all_areas);  // MNEWS: the current area, or every area
 // second bar that " Other " opens.
 MENUBARREC reader_bar(std::string_view title, bool sysop);
 MENUBARREC other_bar();
+
+// A command bar for LIGHTBAR: title + " - (?/Help)" (kept to 40), the
+// choices with their first letter highlighted, the first the default, and
+// the letters returned for them in order.
+MENUBARREC make_bar(std::string_view title, std::initializer_list<const char*> choices, std::string_view keys);
+
+// The SysOp may write under another name: the From field is offered for
+// editing after verb + " As (CR/handle): "; an empty answer is his own
+// handle. Nothing happens for anyone else.
+void sysop_from(MSGHDR& h, std::string_view verb);

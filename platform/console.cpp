@@ -484,21 +484,6 @@ void console_flush()
     S.out.clear();
 }
 
-// Waits (a second at most) until whatever serves the line -- a telnet or
-// SSH server on a pseudo-terminal -- has read our last bytes. Such a server
-// ends the connection as soon as the node exits and drops what it had not
-// read yet, which would leave the caller's terminal in our colours.
-static void wait_until_read()
-{
-    for (int i = 0; i < 100; ++i) {
-        int queued = 0;
-        if (ioctl(STDOUT_FILENO, TIOCOUTQ, &queued) != 0 || queued <= 0)
-            return;
-        timespec ts{0, 10 * 1000000L};
-        nanosleep(&ts, nullptr);
-    }
-}
-
 void console_close()
 {
     if (S.backend == Backend::Terminal) {
@@ -506,7 +491,6 @@ void console_close()
         if (S.term_rows > CON_ROWS)
             emit("\x1b[r\x1b[" + std::to_string(CON_ROWS) + ";1H");
         console_flush();
-        wait_until_read();
         disarm_fatal_restore();
         if (S.raw)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &S.saved);

@@ -718,6 +718,25 @@ void USEREDITOR(std::string_view listname)
     editing_list.clear();
 }
 
+void edit_user_named(std::string_view listname, std::string_view handle)
+{
+    const std::string list(listname);
+    if (!users_list_exists(list)) {
+        PIPEOUTLN("|12There is no users list named " + list + ".|07");
+        return;
+    }
+    OpenUsers open(list);
+    const int n = open && !handle.empty() ? FINDUSER(handle) : -1;
+    if (n <= 0) {
+        PIPEOUTLN("|12User not found!|07");
+        return;
+    }
+    const std::string outer = editing_list;
+    editing_list = list;
+    EDITUSER(n);
+    editing_list = outer;
+}
+
 void CREATEUSER()
 {
     std::string list = CURUFILE.empty() ? std::string("users") : CURUFILE.str();

@@ -18,6 +18,10 @@
 void USEREDITOR(std::string_view listname);
 // The edit screen for user n of the list USEREDITOR has open.
 void EDITUSER(int n);
+// The edit screen for the user of the named list whose handle matches
+// (MATCH); "User not found!" when there is none. For tools that know a
+// user by name, such as the feedback reader.
+void edit_user_named(std::string_view listname, std::string_view handle);
 // Makes a user by hand on the current users list, asking as an application
 // does; the new account has level 0 until the SysOp validates it.
 void CREATEUSER();

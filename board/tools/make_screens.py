@@ -263,6 +263,7 @@ MAIN_CHOICES = [
     (1, 18, "W", "Who's on", 0, NARROW),
     (1, 18, "O", "Nodes", SECOND_COLUMN, LAST),
     (1, 19, "N", "News", 0, NARROW),
+    (1, 19, "I", "E-mail", SECOND_COLUMN, LAST),
     (2, 9, "V", "Is the SysOp around?", 0, WIDE),
     (2, 10, "P", "Page the SysOp", 0, WIDE),
     (2, 13, "C", "Change your password", 0, WIDE),
@@ -375,6 +376,7 @@ def sysop():
     heading(s, 7, 54, "Users", bullet=4)
     key_item(s, 8, 56, "U", "User editor")
     key_item(s, 9, 56, "C", "Create a user")
+    key_item(s, 10, 56, "I", "Read feedback")
     heading(s, 12, 54, "Blacklist", bullet=4)
     key_item(s, 13, 56, "L", "List")
     key_item(s, 13, 66, "X", "Add")
@@ -385,6 +387,28 @@ def sysop():
     s.field(9, 12, "|SY", 15)
     s.field(13, 35, "|CC", 12)
     s.field(14, 34, "|MB", 15)
+    return s.render()
+
+
+def email():
+    """The e-mail menu. Below the screen the node says whether new mail is
+    waiting, so the screen leaves a row free above the prompt."""
+    s = Screen()
+    banner(s, "E-mail")
+    s.put(5, 3, "Mail for", 7)
+    s.field(5, 12, "|UH", 15)
+    s.box(7, 2, 9, 37, fg=9, title="Your mail")
+    s.box(7, 41, 9, 37, fg=9, title="The SysOp")
+    for row, key, text in [(8, "S", "Send e-mail"), (9, "R", "Read your mail"),
+                           (10, "N", "New since your last call"), (11, "K", "Delete mail"),
+                           (13, "Q", "Back to the main menu")]:
+        key_item(s, row, 5, key, text)
+    key_item(s, 8, 44, "F", "Feedback to the SysOp")
+    s.put(10, 44, "Only the SysOp reads it.", 8)
+    s.put(17, 3, "Send to a handle, or to an address with", 8)
+    s.put(17, 43, "@", 11)
+    s.put(17, 45, "for internet mail.", 8)
+    s.put(18, 3, "A copy to one more caller: give the handle when asked.", 8)
     return s.render()
 
 
@@ -677,6 +701,7 @@ if __name__ == "__main__":
     write("sysop.ans", sysop())
     write("news.ans", news())
     write("files.ans", files())
+    write("email.ans", email())
     write("areahdr.ans", areahdr())
     write("header.1", message_header(1))
     write("header.2", message_header(2))
