@@ -24,6 +24,7 @@
 #include "platform/keys.h"
 #include "term/output.h"
 #include "tests/unit/capture_session.h"
+#include "tests/unit/file_helpers.h"
 #include "tests/unit/temp_dir.h"
 #include "users/users.h"
 
@@ -131,22 +132,10 @@ protected:
         }
         return s;
     }
-    static std::string file_bytes(const std::string& path)
-    {
-        std::string s;
-        read_whole_file(path, s);
-        return s;
-    }
+    static std::string file_bytes(const std::string& path) { return slurp(path); }
 
-    static std::string logs()
-    {
-        std::string all, text;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(CNF->SYSLOGDIR.str(), ec))
-            if (read_whole_file(e.path().string(), text))
-                all += text;
-        return all;
-    }
+    // The node logs written so far.
+    static std::string logs() { return all_files_in(CNF->SYSLOGDIR.str()); }
 
     TempDir dir_;
     fs::path old_cwd_;

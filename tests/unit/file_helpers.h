@@ -25,6 +25,26 @@ inline std::string slurp(const std::string& path)
     return s;
 }
 
+// The bytes of every file of a directory, one after another (a board's
+// node logs, say); nothing when there is no such directory.
+inline std::string all_files_in(const std::string& dir)
+{
+    std::string all, text;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (read_whole_file(e.path().string(), text))
+            all += text;
+    return all;
+}
+
+inline std::size_t count_of(const std::string& hay, const std::string& needle)
+{
+    std::size_t n = 0;
+    for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
 // A counted string in a record: length byte, text, zeros to the capacity.
 inline void expect_cstr(const std::string& rec, std::size_t off, std::size_t cap, const std::string& text)
 {

@@ -25,6 +25,7 @@
 #include "term/lightbar.h"
 #include "term/output.h"
 #include "tests/unit/capture_session.h"
+#include "tests/unit/file_helpers.h"
 #include "tests/unit/temp_dir.h"
 #include "users/services.h"
 #include "users/users.h"
@@ -139,29 +140,9 @@ protected:
         return titles;
     }
 
-    static std::size_t count_of(const std::string& hay, const std::string& needle)
-    {
-        std::size_t n = 0;
-        for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-            ++n;
-        return n;
-    }
-    static std::string file_bytes(const std::string& path)
-    {
-        std::string s;
-        read_whole_file(path, s);
-        return s;
-    }
+    static std::string file_bytes(const std::string& path) { return slurp(path); }
     // The node logs written so far.
-    static std::string logs()
-    {
-        std::string all, text;
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(CNF->SYSLOGDIR.str(), ec))
-            if (read_whole_file(e.path().string(), text))
-                all += text;
-        return all;
-    }
+    static std::string logs() { return all_files_in(CNF->SYSLOGDIR.str()); }
 
     TempDir dir_;
     fs::path old_cwd_;
