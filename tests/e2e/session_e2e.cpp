@@ -219,6 +219,22 @@ TEST_F(SessionTest, FailedLoginEndsSilently)
     }
 }
 
+// A hang-up at "Password:" saves nothing: the account was only being tried.
+// Had the node saved the record as it read it, a change made meanwhile (here
+// by the board tool, as another node would) would be undone.
+TEST_F(SessionTest, HangUpAtThePasswordPromptSavesNothing)
+{
+    Caller c = start();
+    ASSERT_TRUE(c.answer("L\r", handle_prompt)) << c.term().describe();
+    ASSERT_TRUE(c.answer("SysOp\r", password_prompt)) << c.term().describe();
+    ProcessResult r = run_program("corvcfg", {"-d", board().dir(), "users", "set", "SysOp", "--level", "499"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    c.term().hang_up();
+    EXPECT_EQ(c.term().wait_for_exit(), 0);
+    EXPECT_EQ(int{user_on_disk(board(), 1).LVL}, 499);
+    EXPECT_TRUE(online(board()).empty());
+}
+
 // An application refuses, and asks again, every answer that would make the
 // account unusable or its record wrong; what is finally stored is what the
 // caller typed, and he logs in with it.
