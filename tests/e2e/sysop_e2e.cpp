@@ -82,4 +82,31 @@ TEST_F(SysOpTools, LogViewerShowsCallersCodesAsText)
     EXPECT_EQ(screen.find("!Corvantis:PRO!"), std::string::npos) << "the users list was included";
 }
 
+// A long log is shown 21 lines at a time; No at "More:" stops there. D asks
+// first, and deletes the day's log only on Yes.
+TEST_F(SysOpTools, LogViewerPagesAndTheLogIsDeletedOnlyWhenConfirmed)
+{
+    Caller c = start_at_sysop_menu();
+    Terminal& t = c.term();
+    {
+        std::ofstream log(todays_log(), std::ios::app);
+        for (int i = 1; i <= 40; ++i)
+            log << "|03Filler line " << i << "|07\n";
+    }
+    std::size_t mark = c.mark();
+    ASSERT_TRUE(c.answer("V\r", "More:")) << t.describe();
+    ASSERT_TRUE(c.answer("N", "Press a key")) << t.describe();
+    const std::string shown = c.since(mark);
+    EXPECT_EQ(count_of(shown, "More:"), 1u) << shown;
+    EXPECT_EQ(shown.find("Filler line 40"), std::string::npos) << "the viewer went on past No";
+    ASSERT_TRUE(c.answer("x", sysop_prompt)) << t.describe();
+
+    ASSERT_TRUE(c.answer("D\r", "Delete Syslog:")) << t.describe();
+    ASSERT_TRUE(c.answer("N", sysop_prompt)) << t.describe();
+    EXPECT_NE(read_file(todays_log()).find("Filler line 40"), std::string::npos) << "No kept the log";
+    ASSERT_TRUE(c.answer("D\r", "Delete Syslog:")) << t.describe();
+    ASSERT_TRUE(c.answer("Y", sysop_prompt)) << t.describe();
+    EXPECT_EQ(read_file(todays_log()).find("Filler line"), std::string::npos) << "the day's log is gone";
+}
+
 }  // namespace
