@@ -260,10 +260,10 @@ bool parse_options(const std::vector<std::string>& args, Options& o, std::string
 
 // The flags a --flags value leaves: "ABC" sets them, "+AB" adds, "-C" takes
 // away; letters A to Y in either case. Empty text sets none.
-bool apply_flags(std::string_view spec, std::string_view held, std::string& out, std::string& err)
+bool apply_flags(std::string_view change, std::string_view held, std::string& out, std::string& err)
 {
-    char mode = !spec.empty() && (spec[0] == '+' || spec[0] == '-') ? spec[0] : '=';
-    std::string_view letters = mode == '=' ? spec : spec.substr(1);
+    char mode = !change.empty() && (change[0] == '+' || change[0] == '-') ? change[0] : '=';
+    std::string_view letters = mode == '=' ? change : change.substr(1);
     bool set[25] = {};
     if (mode != '=')
         for (char c : held)
