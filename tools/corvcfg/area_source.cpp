@@ -1,4 +1,5 @@
 #include "tools/corvcfg/area_source.h"
+#include "tools/corvcfg/tool.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -356,29 +357,9 @@ std::string dump_areas(int conf, const std::vector<BOARDREC>& areas)
     return out;
 }
 
-std::string area_file_bytes(const std::vector<BOARDREC>& areas)
-{
-    std::string out;
-    for (const auto& a : areas)
-        out.append(reinterpret_cast<const char*>(&a), sizeof a);
-    return out;
-}
+std::string area_file_bytes(const std::vector<BOARDREC>& areas) { return records_bytes(areas); }
 
 bool read_area_file(const std::string& path, std::vector<BOARDREC>& out, std::string& err)
 {
-    out.clear();
-    std::string bytes;
-    if (!read_whole_file(path, bytes)) {
-        err = path + " cannot be read";
-        return false;
-    }
-    if (bytes.size() % sizeof(BOARDREC) != 0) {
-        err = path + " is " + std::to_string(bytes.size()) + " bytes, not a whole number of areas (" +
-              std::to_string(sizeof(BOARDREC)) + " bytes each): it is damaged";
-        return false;
-    }
-    out.resize(bytes.size() / sizeof(BOARDREC));
-    if (!out.empty())
-        std::memcpy(out.data(), bytes.data(), bytes.size());
-    return true;
+    return read_record_file(path, "areas", out, err);
 }

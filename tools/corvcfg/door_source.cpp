@@ -290,31 +290,11 @@ std::string dump_doors(const std::vector<DOORREC>& doors, const std::string& doo
     return out;
 }
 
-std::string door_file_bytes(const std::vector<DOORREC>& doors)
-{
-    std::string out;
-    for (const auto& d : doors)
-        out.append(reinterpret_cast<const char*>(&d), sizeof d);
-    return out;
-}
+std::string door_file_bytes(const std::vector<DOORREC>& doors) { return records_bytes(doors); }
 
 bool read_door_file(const std::string& path, std::vector<DOORREC>& out, std::string& err)
 {
-    out.clear();
-    std::string bytes;
-    if (!read_whole_file(path, bytes)) {
-        err = path + " cannot be read";
-        return false;
-    }
-    if (bytes.size() % sizeof(DOORREC) != 0) {
-        err = path + " is " + std::to_string(bytes.size()) + " bytes, not a whole number of doors (" +
-              std::to_string(sizeof(DOORREC)) + " bytes each): it is damaged";
-        return false;
-    }
-    out.resize(bytes.size() / sizeof(DOORREC));
-    if (!out.empty())
-        std::memcpy(out.data(), bytes.data(), bytes.size());
-    return true;
+    return read_record_file(path, "doors", out, err);
 }
 
 void plan_doors(const CONFIGREC& c, InstallPlan& plan, std::string& err)

@@ -1,4 +1,5 @@
 #include "tools/corvcfg/menu_source.h"
+#include "tools/corvcfg/tool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -250,14 +251,8 @@ bool read_menu_files(const std::string& dir, const std::string& name, MenuFiles&
               std::to_string(sizeof(MENUREC)) + " bytes): it is damaged";
         return false;
     }
-    if (dbytes.size() % sizeof(COMMANDREC) != 0) {
-        err = dat + " is " + std::to_string(dbytes.size()) + " bytes, not a whole number of commands (" +
-              std::to_string(sizeof(COMMANDREC)) + " bytes each): it is damaged";
+    if (!records_from_bytes(dbytes, dat, "commands", out.commands, err))
         return false;
-    }
     std::memcpy(&out.menu, mbytes.data(), sizeof(MENUREC));
-    out.commands.resize(dbytes.size() / sizeof(COMMANDREC));
-    if (!out.commands.empty())
-        std::memcpy(out.commands.data(), dbytes.data(), dbytes.size());
     return true;
 }

@@ -262,32 +262,12 @@ std::string dump_profiles(const std::vector<PROFILEREC>& profiles)
 
 bool read_profile_file(const std::string& path, std::vector<PROFILEREC>& out, std::string& err)
 {
-    out.clear();
-    std::string bytes;
-    if (!read_whole_file(path, bytes)) {
-        err = path + " cannot be read";
-        return false;
-    }
-    if (bytes.size() % sizeof(PROFILEREC) != 0) {
-        err = path + " is " + std::to_string(bytes.size()) + " bytes, not a whole number of profiles (" +
-              std::to_string(sizeof(PROFILEREC)) + " bytes each): it is damaged";
-        return false;
-    }
-    out.resize(bytes.size() / sizeof(PROFILEREC));
-    if (!out.empty())
-        std::memcpy(out.data(), bytes.data(), bytes.size());
-    return true;
+    return read_record_file(path, "profiles", out, err);
 }
 
 namespace {
 
-std::string profile_bytes(const std::vector<PROFILEREC>& profiles)
-{
-    std::string out;
-    for (const auto& p : profiles)
-        out.append(reinterpret_cast<const char*>(&p), sizeof p);
-    return out;
-}
+std::string profile_bytes(const std::vector<PROFILEREC>& profiles) { return records_bytes(profiles); }
 
 // Compiles one source into the plan; false when it does not compile.
 bool plan_profile_source(const std::string& src, const std::string& datadir, InstallPlan& plan, std::string& err,

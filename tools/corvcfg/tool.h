@@ -2,8 +2,12 @@
 // readable sources are, and how it reports.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/recfile.h"
 
 extern std::string board_dir;     // -d: the board's directory (holding config.dat)
 extern std::string board_source;  // --source: the readable board sources
@@ -34,3 +38,45 @@ std::string shell_word(const std::string& w);
 // script (a tool installed on its own), the node program in the node's
 // directory.
 std::string start_command(const std::string& board_path, int n, const std::string& node_sysdir);
+
+// The records laid end to end, as a record file holds them.
+template <class Rec>
+std::string records_bytes(const std::vector<Rec>& recs)
+{
+    std::string out;
+    for (const Rec& r : recs)
+        out.append(reinterpret_cast<const char*>(&r), sizeof r);
+    return out;
+}
+
+// The records of a record file's bytes (named name); what is the plural the
+// message gives them ("areas"). A size that is no whole number of records is
+// a damaged file and gives none.
+template <class Rec>
+bool records_from_bytes(const std::string& bytes, const std::string& name, const char* what, std::vector<Rec>& out,
+                        std::string& err)
+{
+    out.clear();
+    if (bytes.size() % sizeof(Rec) != 0) {
+        err = name + " is " + std::to_string(bytes.size()) + " bytes, not a whole number of " + what + " (" +
+              std::to_string(sizeof(Rec)) + " bytes each): it is damaged";
+        return false;
+    }
+    out.resize(bytes.size() / sizeof(Rec));
+    if (!out.empty())
+        std::memcpy(static_cast<void*>(out.data()), bytes.data(), bytes.size());
+    return true;
+}
+
+// A whole record file read at once.
+template <class Rec>
+bool read_record_file(const std::string& path, const char* what, std::vector<Rec>& out, std::string& err)
+{
+    out.clear();
+    std::string bytes;
+    if (!read_whole_file(path, bytes)) {
+        err = path + " cannot be read";
+        return false;
+    }
+    return records_from_bytes(bytes, path, what, out, err);
+}
