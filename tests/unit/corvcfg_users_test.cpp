@@ -25,42 +25,12 @@ protected:
     // together.
     ProcessResult tool(const std::vector<std::string>& args, const std::string& input = "")
     {
-        int in[2], out[2];
-        ProcessResult res;
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return res;
-        pid_t pid = fork();
-        if (pid == 0) {
-            setsid();  // no /dev/tty to ask on
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            dup2(out[1], 2);
-            close(in[0]);
-            close(in[1]);
-            close(out[0]);
-            close(out[1]);
-            std::vector<std::string> all = {bin_path("corvcfg"), "-d", board()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(121);
-        }
-        close(in[0]);
-        close(out[1]);
-        (void)!write(in[1], input.data(), input.size());
-        close(in[1]);
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0)
-            res.out.append(buf, static_cast<std::size_t>(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        res.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return res;
+        std::vector<std::string> all = {"-d", board()};
+        all.insert(all.end(), args.begin(), args.end());
+        RunSetting how;
+        how.input = &input;
+        how.own_session = true;  // no /dev/tty to ask on
+        return run_with(bin_path("corvcfg"), all, how);
     }
     std::vector<USERREC> users() const
     {

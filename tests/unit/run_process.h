@@ -20,26 +20,42 @@ struct ProcessResult {
 
 inline std::string bin_path(const std::string& program) { return std::string(CORV_BIN_DIR) + "/" + program; }
 
-// Runs the program at `path`; "NAME=VALUE" in `env` sets a variable, a bare
-// "NAME" removes it.
-inline ProcessResult run_path(const std::string& path, const std::vector<std::string>& args,
-                              const std::string& cwd = ".", const std::vector<std::string>& env = {})
+// What a program run for a test gets besides its arguments: its working
+// directory, its environment ("NAME=VALUE" sets a variable, a bare "NAME"
+// removes it), its standard input (nothing: /dev/null), and whether it runs
+// in a session of its own, without a controlling terminal (as from cron).
+struct RunSetting {
+    std::string cwd = ".";
+    std::vector<std::string> env;
+    const std::string* input = nullptr;
+    bool own_session = false;
+};
+
+inline ProcessResult run_with(const std::string& path, const std::vector<std::string>& args, const RunSetting& how)
 {
-    int pipefd[2];
+    int pipefd[2], in[2] = {-1, -1};
     ProcessResult res;
-    if (pipe(pipefd) != 0)
+    if (pipe(pipefd) != 0 || (how.input && pipe(in) != 0))
         return res;
     pid_t pid = fork();
     if (pid == 0) {
+        if (how.own_session)
+            setsid();
         dup2(pipefd[1], 1);
         dup2(pipefd[1], 2);
         close(pipefd[0]);
         close(pipefd[1]);
-        int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        if (chdir(cwd.c_str()) != 0)
+        if (how.input) {
+            dup2(in[0], 0);
+            close(in[0]);
+            close(in[1]);
+        } else {
+            int devnull = open("/dev/null", O_RDONLY);
+            dup2(devnull, 0);
+        }
+        if (chdir(how.cwd.c_str()) != 0)
             _exit(120);
-        for (const auto& e : env)
+        for (const auto& e : how.env)
             putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(path.c_str()));
@@ -50,6 +66,11 @@ inline ProcessResult run_path(const std::string& path, const std::vector<std::st
         _exit(121);
     }
     close(pipefd[1]);
+    if (how.input) {
+        close(in[0]);
+        (void)!write(in[1], how.input->data(), how.input->size());
+        close(in[1]);
+    }
     char buf[4096];
     ssize_t n;
     while ((n = read(pipefd[0], buf, sizeof buf)) > 0)
@@ -59,6 +80,12 @@ inline ProcessResult run_path(const std::string& path, const std::vector<std::st
     waitpid(pid, &status, 0);
     res.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return res;
+}
+
+inline ProcessResult run_path(const std::string& path, const std::vector<std::string>& args,
+                              const std::string& cwd = ".", const std::vector<std::string>& env = {})
+{
+    return run_with(path, args, RunSetting{cwd, env, nullptr, false});
 }
 
 inline ProcessResult run_program(const std::string& program, const std::vector<std::string>& args,
