@@ -29,7 +29,6 @@ static_assert(offsetof(BOARDREC, DESCRIPTION) == 37, "DESCRIPTION is a counted s
 
 constexpr std::string_view sysop_prompt = "SysOp >";
 constexpr std::string_view area_prompt = "Message area (? lists them):";
-constexpr std::string_view press_a_key = "Press a key";
 constexpr std::string_view header_title = "Now in";  // the frame of areahdr.ans
 constexpr std::string_view editor_title = "Message Area Configuration";
 constexpr std::string_view save_question = "Save Changes:";
@@ -156,18 +155,18 @@ TEST_F(AreasTest, SysOpListsChoosesAndStepsThroughTheAreas)
     EXPECT_EQ(t.row_text(sysop_row), " " + padded("SYSOP", 10) + padded("SysOp Only", 22) +
                                          padded("Notes among the staff", 41) + "    0");
 
-    ASSERT_TRUE(c.answer("tech\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("tech\r", pause_prompt)) << t.describe();
     expect_header(t, "Tech Talk", "Computers, modems, terminals and code");
     EXPECT_NE(node_logs(board()).find("Changed to Area: Tech Talk"), std::string::npos);
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "Tech Talk") << t.describe();
 
     // Forward to the last area, and once more: nothing happens there.
-    ASSERT_TRUE(c.answer("]\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("]\r", pause_prompt)) << t.describe();
     expect_header(t, "SysOp Only", "Notes among the staff");
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     std::size_t at = c.mark();
-    ASSERT_TRUE(c.answer("]\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("]\r", pause_prompt)) << t.describe();
     EXPECT_EQ(c.since(at).find(header_title), std::string::npos) << c.since(at);
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "SysOp Only") << t.describe();
@@ -175,7 +174,7 @@ TEST_F(AreasTest, SysOpListsChoosesAndStepsThroughTheAreas)
     // Back to the first, and once more: it stays there.
     for (const char* name : {"Tech Talk", "Announcements", "General Chatter"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(c.answer("[\r", press_a_key)) << t.describe();
+        ASSERT_TRUE(c.answer("[\r", pause_prompt)) << t.describe();
         int title = row_with(t, header_title);
         ASSERT_NE(title, 0) << t.describe();
         EXPECT_NE(t.row_text(title + 2).find(name), std::string::npos) << t.describe();
@@ -183,13 +182,13 @@ TEST_F(AreasTest, SysOpListsChoosesAndStepsThroughTheAreas)
         EXPECT_EQ(main_screen_value(t, 5), name) << t.describe();
     }
     at = c.mark();
-    ASSERT_TRUE(c.answer("[\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("[\r", pause_prompt)) << t.describe();
     EXPECT_EQ(c.since(at).find(header_title), std::string::npos) << c.since(at);
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "General Chatter") << t.describe();
 
     // Conference 2: its first area, its own list.
-    ASSERT_TRUE(c.answer("2\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("2\r", pause_prompt)) << t.describe();
     expect_header(t, "Games and Doors", "Door games, high scores and tips");
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "Games and Doors") << t.describe();
@@ -198,11 +197,11 @@ TEST_F(AreasTest, SysOpListsChoosesAndStepsThroughTheAreas)
     ASSERT_TRUE(c.answer("?\r", area_prompt)) << t.describe();
     EXPECT_EQ(listed_commands(t), (std::vector<std::string>{"GAMES", "SWAP"})) << t.describe();
     // An answer of nothing keeps the area.
-    ASSERT_TRUE(c.answer("\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("\r", pause_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "Games and Doors") << t.describe();
 
-    ASSERT_TRUE(c.answer("1\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("1\r", pause_prompt)) << t.describe();
     expect_header(t, "General Chatter", "Anything goes, within reason");
 }
 
@@ -222,24 +221,24 @@ TEST_F(AreasTest, NewCallerDoesNotSeeOrEnterTheSysOpArea)
     EXPECT_EQ(listed_commands(t), (std::vector<std::string>{"GENERAL", "NEWS", "TECH"})) << t.describe();
     EXPECT_EQ(row_with(t, "SysOp Only"), 0) << t.describe();
     std::size_t at = c.mark();
-    ASSERT_TRUE(c.answer("SYSOP\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("SYSOP\r", pause_prompt)) << t.describe();
     EXPECT_EQ(c.since(at).find(header_title), std::string::npos) << c.since(at);
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "General Chatter") << t.describe();
 
     ASSERT_TRUE(c.answer("M\r", area_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("TECH\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("TECH\r", pause_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("]\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("]\r", pause_prompt)) << t.describe();
     expect_header(t, "Tech Talk", "Computers, modems, terminals and code");
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     EXPECT_EQ(main_screen_value(t, 5), "Tech Talk") << t.describe();
     EXPECT_EQ(node_logs(board()).find("Changed to Area: SysOp Only"), std::string::npos);
 
-    ASSERT_TRUE(c.answer("[\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("[\r", pause_prompt)) << t.describe();
     expect_header(t, "Tech Talk", "Computers, modems, terminals and code");
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("[\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("[\r", pause_prompt)) << t.describe();
     expect_header(t, "Announcements", "News of the board, from the SysOp");
 }
 
@@ -257,7 +256,7 @@ TEST_F(AreasTest, SysOpEditsTheCurrentAreasDescription)
     Terminal& t = c.term();
     ASSERT_TRUE(log_in_sysop(c)) << t.describe();
     ASSERT_TRUE(c.answer("M\r", area_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("TECH\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("TECH\r", pause_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("S\r", sysop_prompt)) << t.describe();
     EXPECT_NE(t.row_text(row_with(t, "[E]")).find("Edit the current area: Tech Talk"), std::string::npos)
@@ -270,7 +269,7 @@ TEST_F(AreasTest, SysOpEditsTheCurrentAreasDescription)
     t.send("D");
     ASSERT_TRUE(c.answer("\x19" "Circuits, wires and code\r", "Circuits, wires and code")) << t.describe();
     ASSERT_TRUE(c.answer("Q", save_question)) << t.describe();
-    ASSERT_TRUE(c.answer("Y", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("Y", pause_prompt)) << t.describe();
 
     std::string after = read_file(list);
     ASSERT_EQ(after.size(), before.size());
@@ -288,7 +287,7 @@ TEST_F(AreasTest, SysOpEditsTheCurrentAreasDescription)
     t.send("D");
     ASSERT_TRUE(c.answer("\x19" "Never saved\r", "Never saved")) << t.describe();
     ASSERT_TRUE(c.answer("Q", save_question)) << t.describe();
-    ASSERT_TRUE(c.answer("N", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("N", pause_prompt)) << t.describe();
     EXPECT_EQ(read_file(list), after);
 }
 
@@ -349,7 +348,7 @@ TEST_F(AreasTest, SysOpAddsAnAreaAndDeletesOne)
 
     // On the main menu the list is the new one.
     ASSERT_TRUE(c.answer("Q\r", main_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("]\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("]\r", pause_prompt)) << t.describe();
     expect_header(t, "Tech Talk", "Computers, modems, terminals and code");
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("M\r", area_prompt)) << t.describe();

@@ -20,6 +20,11 @@ namespace e2e {
 // Prompts of the sample board.
 inline constexpr std::string_view start_prompt = "Start >";
 inline constexpr std::string_view main_prompt = "Main >";
+// The sample board's pause line, the message editor's save question and the
+// message reader's bar.
+inline constexpr std::string_view pause_prompt = "Press a key";
+inline constexpr std::string_view save_prompt = "ave, Abort, Quote";
+inline constexpr std::string_view read_bar = "Read Messages - (?/Help)";
 // A login offers a scan of every area for new messages before the main
 // menu (the sample board's newscan menu).
 inline constexpr std::string_view scan_question = "Scan every message area for new messages?";

@@ -14,8 +14,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr std::string_view save_prompt = "ave, Abort, Quote";
-constexpr std::string_view bar_title = "Read Messages - (?/Help)";
 
 std::string rep(std::string_view s, int n)
 {
@@ -98,7 +96,7 @@ TEST_F(EditorTest, ReplyQuotesARange)
     Caller c = start_as_new_caller();
     Terminal& t = c.term();
     ASSERT_TRUE(c.answer("R\r", "Range")) << t.describe();
-    ASSERT_TRUE(c.answer("1\r", bar_title)) << t.describe();
+    ASSERT_TRUE(c.answer("1\r", read_bar)) << t.describe();
     ASSERT_TRUE(c.answer("R", "To:")) << t.describe();
     ASSERT_TRUE(c.answer("\r", "Subject:")) << t.describe();
     ASSERT_TRUE(c.answer("\r", "anonymous?")) << t.describe();
@@ -113,7 +111,7 @@ TEST_F(EditorTest, ReplyQuotesARange)
     ASSERT_TRUE(t.wait_for_text("Thanks!")) << t.describe();
     EXPECT_EQ(t.cursor(), std::make_pair(8, 8));
     ASSERT_TRUE(c.answer("\r/", save_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("S\r", bar_title)) << t.describe();
+    ASSERT_TRUE(c.answer("S\r", read_bar)) << t.describe();
 
     const std::vector<std::string> answered = stored_lines(0);
     ASSERT_GE(answered.size(), 3u);

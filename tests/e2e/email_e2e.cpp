@@ -26,10 +26,7 @@ namespace {
 
 constexpr std::string_view email_prompt = "E-mail >";
 constexpr std::string_view new_mail = "You have new mail.";
-constexpr std::string_view read_bar = "Read Messages - (?/Help)";
 constexpr std::string_view feedback_bar = "Read Feedback - (?/Help)";
-constexpr std::string_view save_prompt = "ave, Abort, Quote";
-constexpr std::string_view press_a_key = "Press a key";
 
 class EmailTest : public BoardTest {
 protected:
@@ -107,7 +104,7 @@ TEST_F(EmailTest, MailBetweenTwoNodesNoticeDeleteAndRescan)
     EXPECT_NE(t1.screen_text().find("Subject: Re: Perches"), std::string::npos) << t1.describe();
     ASSERT_TRUE(one.answer("\r", "Insert")) << t1.describe();
     ASSERT_TRUE(write_text(one, {"Plenty of room."}, read_bar)) << t1.describe();
-    ASSERT_TRUE(one.answer("Q", press_a_key)) << t1.describe();
+    ASSERT_TRUE(one.answer("Q", pause_prompt)) << t1.describe();
     ASSERT_TRUE(one.answer("x", email_prompt)) << t1.describe();
     EXPECT_EQ(one.count(new_mail), 1u) << "read: no more notice";
 
@@ -138,7 +135,7 @@ TEST_F(EmailTest, MailBetweenTwoNodesNoticeDeleteAndRescan)
     ASSERT_TRUE(two->answer("R\r", "Range")) << two_t->describe();
     ASSERT_TRUE(two->answer("\r", read_bar)) << two_t->describe();
     EXPECT_NE(two_t->screen_text().find("Plenty of room."), std::string::npos) << two_t->describe();
-    ASSERT_TRUE(two->answer("Q", press_a_key)) << two_t->describe();
+    ASSERT_TRUE(two->answer("Q", pause_prompt)) << two_t->describe();
     ASSERT_TRUE(two->answer("x", email_prompt)) << two_t->describe();
     const std::size_t notices = two->count(new_mail);
 
@@ -189,7 +186,7 @@ TEST_F(EmailTest, ReplyToAnonymousMail)
     EXPECT_EQ(c.since(mark).find("Wren"), std::string::npos) << c.since(mark);
     ASSERT_TRUE(c.answer("\r", "Insert")) << t.describe();
     ASSERT_TRUE(write_text(c, {"Thank you, whoever you are."}, read_bar)) << t.describe();
-    ASSERT_TRUE(c.answer("Q", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("Q", pause_prompt)) << t.describe();
 
     const std::vector<MSGHDR> h = headers("EMAIL");
     ASSERT_EQ(h.size(), 2u);
@@ -285,7 +282,7 @@ TEST_F(EmailTest, FeedbackLeftReadAnsweredAndDeleted)
     ASSERT_TRUE(write_text(c, {"Glad you like it."}, feedback_bar)) << t.describe();
     ASSERT_TRUE(c.answer("D", "Delete this message?")) << t.describe();
     ASSERT_TRUE(c.answer("Y", "Message Deleted")) << t.describe();
-    ASSERT_TRUE(c.answer("Q", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("Q", pause_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("x", "SysOp >")) << t.describe();
 
     fb = headers("FEEDBACK");

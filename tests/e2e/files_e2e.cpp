@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::string_view files_prompt = "Files >";
 constexpr std::string_view file_bar = "File - (?/Help)";
-constexpr std::string_view press_a_key = "Press a key";
 // The start of a ZMODEM header: what sz (ZRQINIT) and rz (ZRINIT) send first.
 constexpr std::string_view zrqinit = "**\x18" "B00";
 constexpr std::string_view zrinit = "**\x18" "B01";
@@ -109,9 +108,9 @@ TEST_F(FilesTest, TaggedBatchIsDownloadedWithZmodem)
     EXPECT_TRUE(t.wait_for_text("C RAVEN.TXT")) << t.describe();
     ASSERT_TRUE(c.answer("T", "Tag which file:") && c.answer("a\r", file_bar)) << t.describe();
     ASSERT_TRUE(c.answer("T", "Tag which file:") && c.answer("c\r", file_bar)) << t.describe();
-    ASSERT_TRUE(c.answer("Q", press_a_key) && c.answer("x", files_prompt)) << t.describe();
+    ASSERT_TRUE(c.answer("Q", pause_prompt) && c.answer("x", files_prompt)) << t.describe();
 
-    ASSERT_TRUE(c.answer("B\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("B\r", pause_prompt)) << t.describe();
     EXPECT_TRUE(t.wait_for_text("1  WELCOME.TXT")) << t.describe();
     EXPECT_TRUE(t.wait_for_text("2  RAVEN.TXT")) << t.describe();
     ASSERT_TRUE(c.answer("x", files_prompt));
@@ -119,11 +118,11 @@ TEST_F(FilesTest, TaggedBatchIsDownloadedWithZmodem)
 
     ASSERT_TRUE(c.answer("D\r", "Download Option")) << t.describe();
     const std::size_t mark = t.output().size();
-    const std::size_t pauses = c.count(press_a_key);
+    const std::size_t pauses = c.count(pause_prompt);
     t.send("N");
     ASSERT_TRUE(t.wait_for_bytes(zrqinit, mark, transfer_timeout)) << t.describe();
     EXPECT_EQ(t.hand_over({"rz", "--binary"}, caller_side_.path(), transfer_timeout), 0);
-    ASSERT_TRUE(c.wait_for_count(press_a_key, pauses + 1, transfer_timeout)) << t.describe();
+    ASSERT_TRUE(c.wait_for_count(pause_prompt, pauses + 1, transfer_timeout)) << t.describe();
 
     for (const char* name : {"WELCOME.TXT", "RAVEN.TXT"}) {
         std::string sent = read_file(board().file(std::string("files/reading/") + name));
@@ -154,11 +153,11 @@ TEST_F(FilesTest, UploadLandsInTheAreaAndIsListed)
 
     Caller c = sysop_at_files();
     Terminal& t = c.term();
-    ASSERT_TRUE(c.answer("]\r", press_a_key) && c.answer("x", files_prompt)) << t.describe();
+    ASSERT_TRUE(c.answer("]\r", pause_prompt) && c.answer("x", files_prompt)) << t.describe();
 
     for (const char* name : {"../../DOOR.BAT", "-rf"}) {
         ASSERT_TRUE(c.answer("U\r", "File name to upload:")) << t.describe();
-        ASSERT_TRUE(c.answer(std::string(name) + "\r", press_a_key)) << t.describe();
+        ASSERT_TRUE(c.answer(std::string(name) + "\r", pause_prompt)) << t.describe();
         EXPECT_TRUE(t.wait_for_text("Invalid file name.")) << t.describe();
         EXPECT_EQ(c.plain().find("corv-rz"), std::string::npos) << "nothing ran";
         ASSERT_TRUE(c.answer("x", files_prompt));
@@ -174,7 +173,7 @@ TEST_F(FilesTest, UploadLandsInTheAreaAndIsListed)
                           transfer_timeout),
               0);
     ASSERT_TRUE(c.wait_for_count("Description:", descriptions + 1, transfer_timeout)) << t.describe();
-    ASSERT_TRUE(c.answer("Raven notes\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("Raven notes\r", pause_prompt)) << t.describe();
 
     EXPECT_EQ(read_file(board().file("files/shared/notes.dat")), bytes);
     EXPECT_FALSE(fs::exists(board().file("notes.dat"))) << "nothing lands in the node's directory";
@@ -190,5 +189,5 @@ TEST_F(FilesTest, UploadLandsInTheAreaAndIsListed)
     ASSERT_TRUE(c.answer("L\r", file_bar)) << t.describe();
     EXPECT_TRUE(t.wait_for_text("B notes.dat")) << t.describe();
     EXPECT_TRUE(t.wait_for_text("Raven notes")) << t.describe();
-    ASSERT_TRUE(c.answer("Q", press_a_key));
+    ASSERT_TRUE(c.answer("Q", pause_prompt));
 }

@@ -22,10 +22,7 @@ using namespace e2e;
 
 namespace {
 
-constexpr std::string_view bar_title = "Read Messages - (?/Help)";
 constexpr std::string_view scan_title = "Newscan Messages - (?/Help)";
-constexpr std::string_view press_a_key = "Press a key";
-constexpr std::string_view save_prompt = "ave, Abort, Quote";
 
 class ReadersTest : public BoardTest {
 protected:
@@ -106,7 +103,7 @@ TEST_F(ReadersTest, PostReadAndReplyWithAQuote)
 
     ASSERT_TRUE(c.answer("R\r", "Range")) << t.describe();
     EXPECT_NE(c.plain().find("Range [1..3]"), std::string::npos);
-    ASSERT_TRUE(c.answer("3\r", bar_title)) << t.describe();
+    ASSERT_TRUE(c.answer("3\r", read_bar)) << t.describe();
     // A new caller's header is the sample board's header.1.
     EXPECT_NE(t.row_text(2).find("Number 3 of 3"), std::string::npos) << t.describe();
     EXPECT_NE(t.row_text(2).find("Area   General Chatter"), std::string::npos) << t.describe();
@@ -125,8 +122,8 @@ TEST_F(ReadersTest, PostReadAndReplyWithAQuote)
     ASSERT_TRUE(c.answer("A\r", "Insert")) << t.describe();
     t.send("I agree\r");
     ASSERT_TRUE(c.answer("/", save_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("S\r", bar_title)) << t.describe();
-    ASSERT_TRUE(c.answer("Q", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("S\r", read_bar)) << t.describe();
+    ASSERT_TRUE(c.answer("Q", pause_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
 
     const std::vector<MSGHDR> h = headers();
@@ -162,7 +159,7 @@ TEST_F(ReadersTest, EditOwnRefuseOthersAndDelete)
     t.send("edited ");
     t.send("\x17\r");  // Ctrl-W: the end of the line
     ASSERT_TRUE(c.answer("/", save_prompt)) << t.describe();
-    ASSERT_TRUE(c.answer("S\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("S\r", pause_prompt)) << t.describe();
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     std::vector<MSGHDR> h = headers();
     ASSERT_EQ(h.size(), 3u);
@@ -175,7 +172,7 @@ TEST_F(ReadersTest, EditOwnRefuseOthersAndDelete)
         SCOPED_TRACE(n);
         std::size_t mark = c.mark();
         ASSERT_TRUE(c.answer("U\r", "Edit which message:")) << t.describe();
-        ASSERT_TRUE(c.answer(n, press_a_key)) << t.describe();
+        ASSERT_TRUE(c.answer(n, pause_prompt)) << t.describe();
         EXPECT_NE(c.since(mark).find(n[0] == '1' ? "Message doesn't belong to you..." : "Message 8 of"),
                   std::string::npos)
             << c.since(mark);
@@ -188,7 +185,7 @@ TEST_F(ReadersTest, EditOwnRefuseOthersAndDelete)
     ASSERT_TRUE(c.answer("1-3\r", "doesn't belong")) << t.describe();
     ASSERT_TRUE(c.wait_for_count("Read message first?", 1)) << t.describe();
     ASSERT_TRUE(c.answer("N", "Delete this message?")) << t.describe();
-    ASSERT_TRUE(c.answer("Y", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("Y", pause_prompt)) << t.describe();
     EXPECT_NE(c.plain().find("Message Deleted"), std::string::npos);
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
     h = headers();
@@ -225,7 +222,7 @@ TEST_F(ReadersTest, NewscanOfferedAtLoginAcrossTheAreas)
     EXPECT_EQ(last_read("Announceme", "SysOp"), 0);
     EXPECT_EQ(last_read("TechTalk", "SysOp"), 0);
 
-    ASSERT_TRUE(c.answer("Z\r", press_a_key)) << t.describe();
+    ASSERT_TRUE(c.answer("Z\r", pause_prompt)) << t.describe();
     EXPECT_EQ(c.count(scan_title), 4u) << "nothing new the second time";
     ASSERT_TRUE(c.answer("x", main_prompt)) << t.describe();
 }
@@ -302,11 +299,11 @@ TEST_F(ReadersTest, AMessagePostedOnOneNodeIsNewOnTheOther)
     EXPECT_NE(one.term().screen_text().find("posted on node 2"), std::string::npos) << one.term().describe();
     EXPECT_EQ(one.count(scan_title), 5u) << "only the new message";
 
-    ASSERT_TRUE(two.answer("W\r", press_a_key)) << two_t.describe();
+    ASSERT_TRUE(two.answer("W\r", pause_prompt)) << two_t.describe();
     EXPECT_NE(two_t.screen_text().find("Reading Message"), std::string::npos) << two_t.describe();
     ASSERT_TRUE(two.answer("x", main_prompt)) << two_t.describe();
 
     ASSERT_TRUE(one.answer("N", "Post a message in this area?")) << one.term().describe();
-    ASSERT_TRUE(one.answer("N", press_a_key)) << one.term().describe();
+    ASSERT_TRUE(one.answer("N", pause_prompt)) << one.term().describe();
     EXPECT_EQ(last_read("GeneralCh", "SysOp"), 2);
 }
