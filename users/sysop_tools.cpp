@@ -53,7 +53,11 @@ void ADDBLACKLIST(std::string_view handle)
     rec.HANDLE = handle.empty() ? PROMPTLINE("Handle: ", 25, false) : std::string(handle);
     rec.WHEN = NOW();
     rec.HOWLONG = VALU(PROMPTLINE("How Long (Days): ", 3, false));
-    add_blacklist_entry(LIST, rec);
+    // The log and the SysOp learn only of an entry that was written.
+    if (!add_blacklist_entry(LIST, rec)) {
+        PIPEOUTLN("|12Nothing was added to the blacklist.");
+        return;
+    }
     WRITELOG("Blacklisting: " + rec.HANDLE.str() + " for " + std::to_string(rec.HOWLONG) + " day(s)");
 }
 

@@ -46,6 +46,10 @@ TEST_F(SysOpTools, BlacklistAddTwiceRemoveOnce)
         ASSERT_TRUE(c.answer("Joe\r", "How Long (Days):")) << t.describe();
         ASSERT_TRUE(c.answer(std::string(days) + "\r", sysop_prompt)) << t.describe();
     }
+    // No handle: nothing is written, and the SysOp is told so.
+    ASSERT_TRUE(c.answer("X\r", "Handle:")) << t.describe();
+    ASSERT_TRUE(c.answer("\r", "How Long (Days):")) << t.describe();
+    ASSERT_TRUE(c.answer("5\r", "Nothing was added to the blacklist.")) << t.describe();
     std::size_t mark = c.mark();
     ASSERT_TRUE(c.answer("L\r", "Press a key")) << t.describe();
     std::string listed = c.since(mark);
@@ -65,6 +69,7 @@ TEST_F(SysOpTools, BlacklistAddTwiceRemoveOnce)
         EXPECT_TRUE(r.HANDLE.empty());
     std::string log = node_logs(board());
     EXPECT_EQ(count_of(log, "Blacklisting: Joe for "), 2u) << log;
+    EXPECT_EQ(count_of(log, "Blacklisting: "), 2u) << "the empty handle was logged: " << log;
     EXPECT_EQ(count_of(log, "Removed from Blacklist: joe"), 2u) << log;
 }
 
