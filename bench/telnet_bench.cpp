@@ -150,6 +150,7 @@ struct Setup {
         std::filesystem::create_directories(tmp + "/standin");
         std::filesystem::copy_file(trivial, tmp + "/standin/corvants");
         std::filesystem::permissions(tmp + "/standin/corvants", std::filesystem::perms::owner_all);
+        std::filesystem::create_symlink(std::string(CORV_BIN_DIR) + "/corv-node", tmp + "/standin/corv-node");
 
         // The board as a caller gets it from the first try in the guide.
         auto serve = [&](Server& s, const std::string& node_bin) {

@@ -188,6 +188,7 @@ TEST_P(RemoteCall, NodeGetsTheCallersTerminal)
                             "printf 'probe args=%s\\r\\n' \"$*\"\n"
                             "read answer\n";
     fs::permissions(probe, fs::perms::owner_all);
+    fs::create_symlink(std::string(CORV_BIN_DIR) + "/corv-node", bin.path() + "/corv-node");
     serve(bin.path());
     ASSERT_FALSE(HasFatalFailure());
 

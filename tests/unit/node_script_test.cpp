@@ -80,6 +80,7 @@ protected:
         put(board_ + "/doors/evil.sh", "touch " + root_ + "/pwned\n");
         fs::create_directories(root_ + "/state");
         make_executable(root_ + "/bin/corvants", fake_node);
+        fs::create_symlink(bin_path("corv-node"), root_ + "/bin/corv-node");
     }
 
     // DOOR.BAT for the node's k-th start.
@@ -187,6 +188,7 @@ TEST_F(NodeScript, FindsBoardAndNodeInItsOwnTree)
     fs::create_directories(tree + "/scripts");
     fs::copy_file(std::string(CORV_SOURCE_DIR) + "/scripts/node", tree + "/scripts/node");
     make_executable(tree + "/build/bin/corvants", fake_node);
+    fs::create_symlink(bin_path("corv-node"), tree + "/build/bin/corv-node");
     put(tree + "/demo-board/config.dat", "");
     for (const auto& [cwd, path] : std::vector<std::pair<std::string, std::string>>{
              {tree, "scripts/node"}, {tree + "/scripts", "./node"}, {"/", tree + "/scripts/node"}}) {
@@ -202,6 +204,24 @@ TEST_F(NodeScript, FindsBoardAndNodeInItsOwnTree)
 // DOOR.BAT lines that are not what the node writes end the call with 255 and
 // a reason, before anything is run: no door, no second node, and no command
 // hidden in a line ever runs.
+// A login program setting may name the launcher itself: without
+// CORVANTIS_BIN it starts the corvants beside it, and a door's round trip
+// works as through the script.
+TEST_F(NodeScript, LauncherAloneStartsTheNodeBesideIt)
+{
+    const std::string alone = root_ + "/alone";
+    make_executable(alone + "/corvants", fake_node);
+    fs::copy_file(bin_path("corv-node"), alone + "/corv-node");
+    fs::permissions(alone + "/corv-node", fs::perms::owner_all);
+    door_for_start(1, "cd " + door_ + "\ncall hello.sh\ncd " + board_ + "\nx /U 5\n");
+    std::vector<std::string> env = caller_env({"CORVANTIS_BIN", "CORVANTIS_BOARD", "FAKE_STATE=" + root_ + "/state"});
+    ProcessResult r = run_path(alone + "/corv-node", {"-d", board_, "-ANSI"}, "/", env);
+    EXPECT_EQ(r.code, 7) << r.out;
+    EXPECT_EQ(runs(), (std::vector<std::string>{board_ + " [-ANSI] charset=utf8",
+                                                board_ + " [-ANSI] [-U] [5] [-M] [DOOR] charset=utf8"}));
+    EXPECT_EQ(marker(), door_ + " ./hello.sh 0\n");
+}
+
 TEST_F(NodeScript, HostileOrBrokenDoorBatchRunsNothing)
 {
     const std::string ok1 = "CD " + board_ + "/doors/hello/\n", ok2 = "CALL hello.sh\n",
@@ -305,6 +325,7 @@ TEST(NodeScriptBusy, SaysHowToAddANodeThatWorksAsPrinted)
     make_executable(root + "/bin/corvants", fake_node);
     fs::create_directories(root + "/state");
     fs::create_symlink(bin_path("corvcfg"), root + "/bin/corvcfg");
+    fs::create_symlink(bin_path("corv-node"), root + "/bin/corv-node");
     auto node = [&] {
         std::vector<std::string> env = caller_env({"CORVANTIS_BIN=" + root + "/bin", "FAKE_STATE=" + root + "/state"});
         return run_path(std::string(CORV_SOURCE_DIR) + "/scripts/node", {"-d", board}, root, env);
