@@ -68,6 +68,8 @@ protected:
         UNUM = -1;
         if (saved_comspec_)
             setenv("COMSPEC", saved_comspec_->c_str(), 1);
+        else
+            unsetenv("COMSPEC");
     }
 
     static std::string line(int r)
