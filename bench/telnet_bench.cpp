@@ -166,7 +166,7 @@ struct Setup {
         // The trivial program under telnetd as scripts/serve runs it.
         trivial_server.port = free_port();
         if (!trivial_server.start({"/usr/bin/socat",
-                                   "TCP-LISTEN:" + std::to_string(trivial_server.port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                   "TCP-LISTEN:" + std::to_string(trivial_server.port) + ",bind=127.0.0.1,reuseaddr,nodelay,fork",
                                    "EXEC:/usr/sbin/telnetd -h -E " + trivial + ",nofork"})) {
             error = "socat with telnetd did not listen";
             return;
