@@ -115,3 +115,23 @@ TEST_F(SysOpTools, LogViewerPagesAndTheLogIsDeletedOnlyWhenConfirmed)
 }
 
 }  // namespace
+
+// The board tool prints a day's log on a terminal in the colours its codes
+// name; the caller's codes in it stay text. (Piped, the log is plain text:
+// the board tool's own tests read it so.)
+TEST_F(SysOpTools, BoardToolPrintsTheLogInItsColours)
+{
+    std::ofstream(todays_log(), std::ios::app) << "|08[|09x|08] |15Bad|CLguy|07 logged in.\n";
+    Terminal t(program_path("corvcfg"), {"-d", board().dir(), "log"}, board().dir());
+    ASSERT_TRUE(t.started());
+    ASSERT_EQ(t.wait_for_exit(), 0) << t.describe();
+    int row = 0;
+    for (int r = 1; r <= t.rows() && !row; ++r)
+        if (t.row_text(r).rfind("[x] Bad|CLguy logged in.", 0) == 0)
+            row = r;
+    ASSERT_NE(row, 0) << t.describe();
+    EXPECT_EQ(t.fg(1, row), 8);
+    EXPECT_EQ(t.fg(2, row), 9);
+    EXPECT_EQ(t.fg(5, row), 15);
+    EXPECT_EQ(t.fg(16, row), 7);
+}
