@@ -330,6 +330,23 @@ TEST_F(UsersTest, SaveWritesListAndIndexOnlyForRealUsers)
     EXPECT_TRUE(record(3).HANDLE.empty());
     EXPECT_EQ(index_handles(), list_handles());
 
+    // A caller of a second, named list (as APPLY with a list name makes one)
+    // is saved into that list at his number; the main list is not touched.
+    INITUSERLIST("guests");
+    ASSERT_TRUE(OPENUSERS("guests"));
+    ASSERT_EQ(ADDUSER(user_named("visitor")), 2);
+    CLOSEUSERS();
+    lst_before = bytes_of(lst());
+    set_logged_in("guests");
+    UNUM = 2;
+    SAVEUSER(user_named("visitor2"));
+    EXPECT_EQ(bytes_of(lst()), lst_before);
+    RecordFile<USERREC> guests(CNF->DATADIR.str() + "guests.lst", OpenMode::Read);
+    USERREC g{};
+    ASSERT_TRUE(guests.read_at(2, g));
+    EXPECT_EQ(g.HANDLE.str(), "visitor2");
+    set_logged_in("users");
+
     // WRITEUSERAT: 0 and numbers past the append position write nothing.
     ASSERT_TRUE(OPENUSERS("users"));
     lst_before = bytes_of(lst());
