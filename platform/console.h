@@ -56,6 +56,8 @@ void con_putc(std::uint8_t c);
 // con_write would show them, drawn in one go: the output channel's fast way
 // for plain text.
 void con_write_glyphs(std::string_view run);
+// The same for a run known to be plain_ascii.
+void con_write_ascii(std::string_view run);
 // Line end: column 1 of the next row, scrolling at the bottom.
 void con_newline();
 // Bytes for the caller's terminal itself, past the model (the codes of

@@ -310,7 +310,7 @@ void OUTSTR(std::string_view text)
     // The common case first: nothing but ASCII glyphs, outside a sequence.
     if (I.state == Interp::Plain && plain_ascii(text)) {
         if (!text.empty())
-            con_write_glyphs(text);
+            con_write_ascii(text);
         return;
     }
     std::size_t i = 0;
