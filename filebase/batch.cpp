@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/cnfgrec.h"
@@ -121,10 +122,27 @@ int write_download_list(bool (*allowed)(const BATCHREC&))
 
 std::string size_text(long long k)
 {
-    if (k < 1024)
-        return std::to_string(k) + "k";
+    std::string s;
+    append_size_text(s, k);
+    return s;
+}
+
+void append_size_text(std::string& out, long long k)
+{
+    auto number = [&out](long long v) {
+        char buf[24];
+        out.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+    };
+    if (k < 1024) {
+        number(k);
+        out += 'k';
+        return;
+    }
     // Megabytes with one decimal: the tenths of the remainder, rounded down.
-    return std::to_string(k / 1024) + "." + std::to_string((k % 1024) * 10 / 1024) + "m";
+    number(k / 1024);
+    out += '.';
+    number((k % 1024) * 10 / 1024);
+    out += 'm';
 }
 
 void list_batch()

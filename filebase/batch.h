@@ -32,6 +32,8 @@ int write_download_list(bool (*allowed)(const BATCHREC&));
 
 // The size text of a size in kilobytes: "700k", "1.5m".
 std::string size_text(long long kilobytes);
+// The same, appended to out: a listing puts it on every line.
+void append_size_text(std::string& out, long long kilobytes);
 
 void list_batch();        // LSBAT
 void remove_from_batch(); // RMBAT

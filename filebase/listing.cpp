@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <utility>
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
@@ -76,43 +78,70 @@ void append_number(std::string& out, long long v)
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-// The chosen columns of the entry, appended to line: a listing puts them
-// together in one string it keeps for every line.
-void append_columns(std::string& line, const FFILEREC& f, const USERREC& u)
+// A number padded to width: appending, never cutting.
+void append_padded_number(std::string& out, long long v, std::size_t width)
 {
-    if (u.FILELIST[0])
-        pad_to(line, f.FILENAME.view(), 13);
-    if (u.FILELIST[1])
-        pad_to(line, size_text(f.FSIZE), 5);
-    if (u.FILELIST[2]) {
-        const std::size_t at = line.size();
-        append_number(line, f.POINTS);
-        if (line.size() - at < 5)
-            line.append(5 - (line.size() - at), ' ');
-    }
-    if (u.FILELIST[3]) {
-        const std::size_t at = line.size();
-        append_number(line, f.DOWNLOADED);
-        if (line.size() - at < 4)
-            line.append(4 - (line.size() - at), ' ');
-    }
-    if (u.FILELIST[4])
-        pad_to(line, f.FROM.view(), 25);
-    if (u.FILELIST[5])
-        pad_to(line, DATESTR(f.WHEN), 10);
-    if (u.FILELIST[6])
-        line += f.DESCRIPTION.view().substr(0, 35);
-    if (u.FILELIST[7])
-        line += "FILE_ID.DIZ";
+    const std::size_t at = out.size();
+    append_number(out, v);
+    if (out.size() - at < width)
+        out.append(width - (out.size() - at), ' ');
 }
+
+// Puts the lines of a listing together, each in the one buffer kept for the
+// whole list. The date column shows only the day, and the files of an area
+// mostly came in several on a day: its text is kept while the day stays.
+class LineMaker {
+public:
+    std::string text;
+
+    // The chosen columns of the entry, appended to text.
+    void append_columns(const FFILEREC& f, const USERREC& u)
+    {
+        if (u.FILELIST[0])
+            pad_to(text, f.FILENAME.view(), 13);
+        if (u.FILELIST[1]) {
+            const std::size_t at = text.size();
+            append_size_text(text, f.FSIZE);
+            if (text.size() - at < 5)
+                text.append(5 - (text.size() - at), ' ');
+        }
+        if (u.FILELIST[2])
+            append_padded_number(text, f.POINTS, 5);
+        if (u.FILELIST[3])
+            append_padded_number(text, f.DOWNLOADED, 4);
+        if (u.FILELIST[4])
+            pad_to(text, f.FROM.view(), 25);
+        if (u.FILELIST[5])
+            pad_to(text, date_text(f.WHEN), 10);
+        if (u.FILELIST[6])
+            text += f.DESCRIPTION.view().substr(0, 35);
+        if (u.FILELIST[7])
+            text += "FILE_ID.DIZ";
+    }
+
+private:
+    bool have_date_ = false;
+    std::int32_t day_ = 0;  // DATEPART of the date shown in date_
+    std::string date_;
+
+    const std::string& date_text(std::int32_t when)
+    {
+        if (!have_date_ || DATEPART(when) != day_) {
+            date_ = DATESTR(when);
+            day_ = DATEPART(when);
+            have_date_ = true;
+        }
+        return date_;
+    }
+};
 
 }  // namespace
 
 std::string listing_columns(const FFILEREC& f, const USERREC& u)
 {
-    std::string line;
-    append_columns(line, f, u);
-    return line;
+    LineMaker m;
+    m.append_columns(f, u);
+    return std::move(m.text);
 }
 
 void FLIST()
@@ -140,8 +169,8 @@ void FLIST()
     TagTable tags{};
     int k = 1;
     bool quit = false;
-    std::string line;  // each file's line, in one buffer for the whole list
-    line.reserve(160);
+    LineMaker lines;
+    lines.text.reserve(160);
     if (f.is_open()) {
         f.walk([&](long recno, const FFILEREC& e) {
             BATCHREC& t = tags[static_cast<std::size_t>(k - 1)];
@@ -150,10 +179,10 @@ void FLIST()
             t.COST = e.POINTS;
             t.MINS = 0;
             t.SIZE = e.FSIZE;
-            line.assign(1, tag_letters[static_cast<std::size_t>(k - 1)]);
-            line += ' ';
-            append_columns(line, e, u);
-            OUTSTR(line);
+            lines.text.assign(1, tag_letters[static_cast<std::size_t>(k - 1)]);
+            lines.text += ' ';
+            lines.append_columns(e, u);
+            OUTSTR(lines.text);
             OUTLN("");
             ++k;
             if (k == files_per_page + 1 || recno == total - 1) {
