@@ -120,29 +120,23 @@ int write_download_list(bool (*allowed)(const BATCHREC&))
     return n;
 }
 
-std::string size_text(long long k)
-{
-    std::string s;
-    append_size_text(s, k);
-    return s;
-}
+std::string size_text(long long k) { return std::string(SizeText(k).view()); }
 
-void append_size_text(std::string& out, long long k)
+SizeText::SizeText(long long k)
 {
-    auto number = [&out](long long v) {
-        char buf[24];
-        out.append(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
-    };
+    char* const end = text_ + sizeof text_;
+    char* p;
     if (k < 1024) {
-        number(k);
-        out += 'k';
-        return;
+        p = std::to_chars(text_, end - 1, k).ptr;
+        *p++ = 'k';
+    } else {
+        // Megabytes with one decimal: the tenths of the remainder, rounded down.
+        p = std::to_chars(text_, end - 3, k / 1024).ptr;
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + (k % 1024) * 10 / 1024);
+        *p++ = 'm';
     }
-    // Megabytes with one decimal: the tenths of the remainder, rounded down.
-    number(k / 1024);
-    out += '.';
-    number((k % 1024) * 10 / 1024);
-    out += 'm';
+    len_ = static_cast<std::size_t>(p - text_);
 }
 
 void list_batch()

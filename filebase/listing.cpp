@@ -1,7 +1,9 @@
 #include "filebase/listing.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <utility>
 
@@ -19,15 +21,6 @@
 #include "users/users.h"
 
 namespace {
-
-// Values are sent with OUTSTR, which shows a bar as it stands, so they are
-// padded by their length as they are; padding appends and never cuts.
-void pad_to(std::string& out, std::string_view v, std::size_t width)
-{
-    out += v;
-    if (v.size() < width)
-        out.append(width - v.size(), ' ');
-}
 
 // Room for a tag of every letter, although a page holds fewer files: a
 // letter past the page's last file tags an empty entry, never a record
@@ -66,65 +59,75 @@ void tag_a_file(const TagTable& tags)
     batch_append(tags[k]);
 }
 
-}  // namespace
-
-namespace {
-
-// A number as its decimal digits, appended.
-void append_number(std::string& out, long long v)
-{
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
-// A number padded to width: appending, never cutting.
-void append_padded_number(std::string& out, long long v, std::size_t width)
-{
-    const std::size_t at = out.size();
-    append_number(out, v);
-    if (out.size() - at < width)
-        out.append(width - (out.size() - at), ' ');
-}
-
-// Puts the lines of a listing together, each in the one buffer kept for the
-// whole list. The date column shows only the day, and the files of an area
-// mostly came in several on a day: its text is kept while the day stays.
+// Puts the lines of a listing together, each in place in the one buffer kept
+// for the whole list. Values are sent with OUTSTR, which shows a bar as it
+// stands, so they are padded by their length as they are; padding appends
+// and never cuts. The date column shows only the day, and the files of an
+// area mostly came in several on a day: its text is kept while the day stays.
 class LineMaker {
 public:
-    std::string text;
-
-    // The chosen columns of the entry, appended to text.
-    void append_columns(const FFILEREC& f, const USERREC& u)
+    // A line begins with its tag letter and a space.
+    void start(char tag)
     {
-        if (u.FILELIST[0])
-            pad_to(text, f.FILENAME.view(), 13);
-        if (u.FILELIST[1]) {
-            const std::size_t at = text.size();
-            append_size_text(text, f.FSIZE);
-            if (text.size() - at < 5)
-                text.append(5 - (text.size() - at), ' ');
-        }
-        if (u.FILELIST[2])
-            append_padded_number(text, f.POINTS, 5);
-        if (u.FILELIST[3])
-            append_padded_number(text, f.DOWNLOADED, 4);
-        if (u.FILELIST[4])
-            pad_to(text, f.FROM.view(), 25);
-        if (u.FILELIST[5])
-            pad_to(text, date_text(f.WHEN), 10);
-        if (u.FILELIST[6])
-            text += f.DESCRIPTION.view().substr(0, 35);
-        if (u.FILELIST[7])
-            text += "FILE_ID.DIZ";
+        n_ = 0;
+        put(std::string_view(&tag, 1), 2);
     }
 
+    // The chosen columns of the entry.
+    void add_columns(const FFILEREC& f, const USERREC& u)
+    {
+        if (u.FILELIST[0])
+            put(f.FILENAME.view(), 13);
+        if (u.FILELIST[1])
+            put(SizeText(f.FSIZE).view(), 5);
+        if (u.FILELIST[2])
+            put_number(f.POINTS, 5);
+        if (u.FILELIST[3])
+            put_number(f.DOWNLOADED, 4);
+        if (u.FILELIST[4])
+            put(f.FROM.view(), 25);
+        if (u.FILELIST[5])
+            put(date_text(f.WHEN), 10);
+        if (u.FILELIST[6])
+            put(f.DESCRIPTION.view().substr(0, 35), 0);
+        if (u.FILELIST[7])
+            put("FILE_ID.DIZ", 0);
+    }
+
+    std::string_view line() const { return {buf_.data(), n_}; }
+
 private:
+    // Room for the widest line the columns make: the tag and its space, the
+    // name (13), the size (24 at most), the points and the downloads (6 each),
+    // the uploader (25), the date (10), the description (35) and
+    // "FILE_ID.DIZ". A value longer than the room left would be cut.
+    std::array<char, 128> buf_;
+    std::size_t n_ = 0;
     bool have_date_ = false;
-    std::int32_t day_ = 0;  // DATEPART of the date shown in date_
+    std::int32_t day_ = 0;  // DATEPART of the date in date_
     std::string date_;
 
-    const std::string& date_text(std::int32_t when)
+    void put(std::string_view v, std::size_t width)
+    {
+        const std::size_t room = buf_.size() - n_;
+        const std::size_t k = std::min(v.size(), room);
+        std::memcpy(buf_.data() + n_, v.data(), k);
+        n_ += k;
+        if (v.size() < width) {
+            const std::size_t pad = std::min(width - v.size(), room - k);
+            std::memset(buf_.data() + n_, ' ', pad);
+            n_ += pad;
+        }
+    }
+
+    void put_number(long long v, std::size_t width)
+    {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, v);
+        put(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)), width);
+    }
+
+    std::string_view date_text(std::int32_t when)
     {
         if (!have_date_ || DATEPART(when) != day_) {
             date_ = DATESTR(when);
@@ -140,8 +143,8 @@ private:
 std::string listing_columns(const FFILEREC& f, const USERREC& u)
 {
     LineMaker m;
-    m.append_columns(f, u);
-    return std::move(m.text);
+    m.add_columns(f, u);
+    return std::string(m.line());
 }
 
 void FLIST()
@@ -170,7 +173,6 @@ void FLIST()
     int k = 1;
     bool quit = false;
     LineMaker lines;
-    lines.text.reserve(160);
     if (f.is_open()) {
         f.walk([&](long recno, const FFILEREC& e) {
             BATCHREC& t = tags[static_cast<std::size_t>(k - 1)];
@@ -179,10 +181,9 @@ void FLIST()
             t.COST = e.POINTS;
             t.MINS = 0;
             t.SIZE = e.FSIZE;
-            lines.text.assign(1, tag_letters[static_cast<std::size_t>(k - 1)]);
-            lines.text += ' ';
-            lines.append_columns(e, u);
-            OUTSTR(lines.text);
+            lines.start(tag_letters[static_cast<std::size_t>(k - 1)]);
+            lines.add_columns(e, u);
+            OUTSTR(lines.line());
             OUTLN("");
             ++k;
             if (k == files_per_page + 1 || recno == total - 1) {
