@@ -22,10 +22,19 @@
 
 namespace {
 
+// What a tag takes of a file on the page: its fields copied whole as the
+// record holds them, which is cheap for every file listed; the batch entry
+// is made of them only when the file is tagged.
+struct PageEntry {
+    decltype(FFILEREC::PATH) path;
+    decltype(FFILEREC::FROM) from;
+    std::int16_t points;
+    std::int32_t size;
+};
 // Room for a tag of every letter, although a page holds fewer files: a
 // letter past the page's last file tags an empty entry, never a record
 // beyond the table.
-using TagTable = std::array<BATCHREC, tag_letters.size()>;
+using TagTable = std::array<PageEntry, tag_letters.size()>;
 
 MENUBARREC command_bar()
 {
@@ -56,7 +65,14 @@ void tag_a_file(const TagTable& tags)
         PIPEOUTLN(MYSTR->NODLAREASTR.view());
         return;
     }
-    batch_append(tags[k]);
+    const PageEntry& e = tags[k];
+    BATCHREC t{};
+    t.PATH = e.path.view();
+    t.FROM = e.from.view();
+    t.COST = e.points;
+    t.MINS = 0;
+    t.SIZE = e.size;
+    batch_append(t);
 }
 
 // Puts the lines of a listing together, each in place in the one buffer kept
@@ -175,12 +191,7 @@ void FLIST()
     LineMaker lines;
     if (f.is_open()) {
         f.walk([&](long recno, const FFILEREC& e) {
-            BATCHREC& t = tags[static_cast<std::size_t>(k - 1)];
-            t.PATH = e.PATH.view();
-            t.FROM = e.FROM.view();
-            t.COST = e.POINTS;
-            t.MINS = 0;
-            t.SIZE = e.FSIZE;
+            tags[static_cast<std::size_t>(k - 1)] = PageEntry{e.PATH, e.FROM, e.POINTS, e.FSIZE};
             lines.start(tag_letters[static_cast<std::size_t>(k - 1)]);
             lines.add_columns(e, u);
             OUTSTR(lines.line());
