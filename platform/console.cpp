@@ -68,6 +68,9 @@ int ring_index(int r) { return (S.top_row + r - 1) % CON_ROWS; }
 constexpr int ansi_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void emit(std::string_view b) { S.out.append(b); }
+// The line-end bytes go out a few times on every row: one byte is added in
+// place rather than copied as a string.
+void emit(char c) { S.out.push_back(c); }
 
 void sync_attr(std::uint8_t a)
 {
@@ -118,7 +121,7 @@ void sync_cursor()
     if (S.tcol == S.col && S.trow == S.row)
         return;
     if (S.trow == S.row && S.tcol > 0 && S.col == 1) {
-        emit("\r");
+        emit('\r');
     } else {
         char seq[16] = {'\x1b', '['};
         char* p = put_number(seq + 2, S.row);
@@ -184,7 +187,7 @@ void line_feed()
             emit("\x1b[" + std::to_string(CON_COLS) + "X");
             S.tcol = 1;
         } else {
-            emit("\n");
+            emit('\n');
         }
         if (S.trow < CON_ROWS)
             ++S.trow;
@@ -252,7 +255,7 @@ const GlyphTable& glyph_table()
 void wrap_after_column_80()
 {
     S.col = 1;
-    emit("\r");
+    emit('\r');
     S.tcol = 1;
     line_feed();
 }
@@ -570,17 +573,25 @@ void con_write_ascii(std::string_view run) { put_glyphs(run, true); }
 bool plain_ascii(std::string_view text)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    // The top bit of each byte of the result tells whether that byte is
+    // outside 32-126: a byte below 32 borrows into its own top bit; one of
+    // 127 or more has it set once 1 is added (a byte of 255 carries, but has
+    // it set already).
+    auto outside = [](std::uint64_t x) { return (((x - ones * 32) & ~x) | (x + ones) | x) & highs; };
     const char* p = text.data();
     std::size_t k = 0;
+    // Sixteen bytes a step: one test for both halves.
+    for (; k + 16 <= text.size(); k += 16) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + k, 8);
+        std::memcpy(&y, p + k + 8, 8);
+        if ((outside(x) | outside(y)) != 0)
+            return false;
+    }
     for (; k + 8 <= text.size(); k += 8) {
         std::uint64_t x;
         std::memcpy(&x, p + k, 8);
-        // A byte below 32 borrows into its own top bit; one of 127 or more
-        // has it set once 1 is added (a byte of 255 carries, but has it set
-        // already).
-        const std::uint64_t below = (x - ones * 32) & ~x & highs;
-        const std::uint64_t above = ((x + ones) | x) & highs;
-        if ((below | above) != 0)
+        if (outside(x) != 0)
             return false;
     }
     for (; k < text.size(); ++k) {
@@ -613,7 +624,7 @@ void con_raw_bytes(std::string_view bytes, bool terminal_unchanged)
     S.tattr = -1;
 }
 
-void con_bell() { emit("\a"); }
+void con_bell() { emit('\a'); }
 void con_formfeed() { CONCLEAR(); }
 bool console_is_capture() { return S.backend == Backend::Capture; }
 

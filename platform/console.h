@@ -45,7 +45,7 @@ void console_resume();
 
 // True when every byte of the text is a printable ASCII character (32-126):
 // a glyph that looks the same in every character set and that no terminal
-// acts on. Looked at eight bytes at a time; most of what a screen shows is.
+// acts on. Looked at sixteen bytes a step; most of what a screen shows is.
 bool plain_ascii(std::string_view text);
 
 // Text at the cursor in CONATTR. CR, LF, BS and BEL act as on the PC screen;
