@@ -267,19 +267,19 @@ void wrap_after_column_80()
 // looked at the run already says so in ascii, and it is not looked at again.
 void put_glyphs(std::string_view run, bool ascii)
 {
-    const GlyphTable& table = glyph_table();
     std::size_t i = 0;
     while (i < run.size()) {
         sync_cursor();
         sync_attr(CONATTR);
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
         const auto* src = reinterpret_cast<const std::uint8_t*>(run.data() + i);
-        const int k = ring_index(S.row);
-        std::memcpy(&S.chars[k][S.col - 1], src, n);
-        std::memset(&S.attrs[k][S.col - 1], CONATTR, n);
+        const int r = ring_index(S.row);
+        std::memcpy(&S.chars[r][S.col - 1], src, n);
+        std::memset(&S.attrs[r][S.col - 1], CONATTR, n);
         if (ascii || plain_ascii(run.substr(i, n))) {
             emit(std::string_view(run.data() + i, n));
         } else {
+            const GlyphTable& table = glyph_table();
             // Room for the longest form of every glyph of a row.
             char buf[CON_COLS * sizeof(GlyphBytes::bytes)];
             char* o = buf;
