@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 
 #include "core/cnfgrec.h"
@@ -119,12 +120,23 @@ int write_download_list(bool (*allowed)(const BATCHREC&))
     return n;
 }
 
-std::string size_text(long long k)
+std::string size_text(long long k) { return std::string(SizeText(k).view()); }
+
+SizeText::SizeText(long long k)
 {
-    if (k < 1024)
-        return std::to_string(k) + "k";
-    // Megabytes with one decimal: the tenths of the remainder, rounded down.
-    return std::to_string(k / 1024) + "." + std::to_string((k % 1024) * 10 / 1024) + "m";
+    char* const end = text_ + sizeof text_;
+    char* p;
+    if (k < 1024) {
+        p = std::to_chars(text_, end - 1, k).ptr;
+        *p++ = 'k';
+    } else {
+        // Megabytes with one decimal: the tenths of the remainder, rounded down.
+        p = std::to_chars(text_, end - 3, k / 1024).ptr;
+        *p++ = '.';
+        *p++ = static_cast<char>('0' + (k % 1024) * 10 / 1024);
+        *p++ = 'm';
+    }
+    len_ = static_cast<std::size_t>(p - text_);
 }
 
 void list_batch()

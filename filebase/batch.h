@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records.h"
@@ -32,6 +33,16 @@ int write_download_list(bool (*allowed)(const BATCHREC&));
 
 // The size text of a size in kilobytes: "700k", "1.5m".
 std::string size_text(long long kilobytes);
+// The same made in place, for a listing that shows one on every line.
+class SizeText {
+public:
+    explicit SizeText(long long kilobytes);
+    std::string_view view() const { return {text_, len_}; }
+
+private:
+    char text_[24];  // the longest: 19 digits of megabytes, ".9m"
+    std::size_t len_;
+};
 
 void list_batch();        // LSBAT
 void remove_from_batch(); // RMBAT

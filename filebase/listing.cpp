@@ -1,7 +1,11 @@
 #include "filebase/listing.h"
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <cstdint>
+#include <utility>
 
 #include "core/cnfgrec.h"
 #include "core/gensubs.h"
@@ -18,19 +22,19 @@
 
 namespace {
 
-// Values are sent with OUTSTR, which shows a bar as it stands, so they are
-// padded by their length as they are; padding appends and never cuts.
-void pad_to(std::string& out, std::string_view v, std::size_t width)
-{
-    out += v;
-    if (v.size() < width)
-        out.append(width - v.size(), ' ');
-}
-
+// What a tag takes of a file on the page: its fields copied whole as the
+// record holds them, which is cheap for every file listed; the batch entry
+// is made of them only when the file is tagged.
+struct PageEntry {
+    decltype(FFILEREC::PATH) path;
+    decltype(FFILEREC::FROM) from;
+    std::int16_t points;
+    std::int32_t size;
+};
 // Room for a tag of every letter, although a page holds fewer files: a
 // letter past the page's last file tags an empty entry, never a record
 // beyond the table.
-using TagTable = std::array<BATCHREC, tag_letters.size()>;
+using TagTable = std::array<PageEntry, tag_letters.size()>;
 
 MENUBARREC command_bar()
 {
@@ -61,58 +65,102 @@ void tag_a_file(const TagTable& tags)
         PIPEOUTLN(MYSTR->NODLAREASTR.view());
         return;
     }
-    batch_append(tags[k]);
+    const PageEntry& e = tags[k];
+    BATCHREC t{};
+    t.PATH = e.path.view();
+    t.FROM = e.from.view();
+    t.COST = e.points;
+    t.MINS = 0;
+    t.SIZE = e.size;
+    batch_append(t);
 }
 
-}  // namespace
-
-namespace {
-
-// A number as its decimal digits, appended.
-void append_number(std::string& out, long long v)
-{
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-}
-
-// The chosen columns of the entry, appended to line: a listing puts them
-// together in one string it keeps for every line.
-void append_columns(std::string& line, const FFILEREC& f, const USERREC& u)
-{
-    if (u.FILELIST[0])
-        pad_to(line, f.FILENAME.view(), 13);
-    if (u.FILELIST[1])
-        pad_to(line, size_text(f.FSIZE), 5);
-    if (u.FILELIST[2]) {
-        const std::size_t at = line.size();
-        append_number(line, f.POINTS);
-        if (line.size() - at < 5)
-            line.append(5 - (line.size() - at), ' ');
+// Puts the lines of a listing together, each in place in the one buffer kept
+// for the whole list. Values are sent with OUTSTR, which shows a bar as it
+// stands, so they are padded by their length as they are; padding appends
+// and never cuts. The date column shows only the day, and the files of an
+// area mostly came in several on a day: its text is kept while the day stays.
+class LineMaker {
+public:
+    // A line begins with its tag letter and a space.
+    void start(char tag)
+    {
+        n_ = 0;
+        put(std::string_view(&tag, 1), 2);
     }
-    if (u.FILELIST[3]) {
-        const std::size_t at = line.size();
-        append_number(line, f.DOWNLOADED);
-        if (line.size() - at < 4)
-            line.append(4 - (line.size() - at), ' ');
+
+    // The chosen columns of the entry.
+    void add_columns(const FFILEREC& f, const USERREC& u)
+    {
+        if (u.FILELIST[0])
+            put(f.FILENAME.view(), 13);
+        if (u.FILELIST[1])
+            put(SizeText(f.FSIZE).view(), 5);
+        if (u.FILELIST[2])
+            put_number(f.POINTS, 5);
+        if (u.FILELIST[3])
+            put_number(f.DOWNLOADED, 4);
+        if (u.FILELIST[4])
+            put(f.FROM.view(), 25);
+        if (u.FILELIST[5])
+            put(date_text(f.WHEN), 10);
+        if (u.FILELIST[6])
+            put(f.DESCRIPTION.view().substr(0, 35), 0);
+        if (u.FILELIST[7])
+            put("FILE_ID.DIZ", 0);
     }
-    if (u.FILELIST[4])
-        pad_to(line, f.FROM.view(), 25);
-    if (u.FILELIST[5])
-        pad_to(line, DATESTR(f.WHEN), 10);
-    if (u.FILELIST[6])
-        line += f.DESCRIPTION.view().substr(0, 35);
-    if (u.FILELIST[7])
-        line += "FILE_ID.DIZ";
-}
+
+    std::string_view line() const { return {buf_.data(), n_}; }
+
+private:
+    // Room for the widest line the columns make: the tag and its space, the
+    // name (13), the size (24 at most), the points and the downloads (6 each),
+    // the uploader (25), the date (10), the description (35) and
+    // "FILE_ID.DIZ". A value longer than the room left would be cut.
+    std::array<char, 128> buf_;
+    std::size_t n_ = 0;
+    bool have_date_ = false;
+    std::int32_t day_ = 0;  // DATEPART of the date in date_
+    std::string date_;
+
+    void put(std::string_view v, std::size_t width)
+    {
+        const std::size_t room = buf_.size() - n_;
+        const std::size_t k = std::min(v.size(), room);
+        std::memcpy(buf_.data() + n_, v.data(), k);
+        n_ += k;
+        if (v.size() < width) {
+            const std::size_t pad = std::min(width - v.size(), room - k);
+            std::memset(buf_.data() + n_, ' ', pad);
+            n_ += pad;
+        }
+    }
+
+    void put_number(long long v, std::size_t width)
+    {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, v);
+        put(std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)), width);
+    }
+
+    std::string_view date_text(std::int32_t when)
+    {
+        if (!have_date_ || DATEPART(when) != day_) {
+            date_ = DATESTR(when);
+            day_ = DATEPART(when);
+            have_date_ = true;
+        }
+        return date_;
+    }
+};
 
 }  // namespace
 
 std::string listing_columns(const FFILEREC& f, const USERREC& u)
 {
-    std::string line;
-    append_columns(line, f, u);
-    return line;
+    LineMaker m;
+    m.add_columns(f, u);
+    return std::string(m.line());
 }
 
 void FLIST()
@@ -140,20 +188,13 @@ void FLIST()
     TagTable tags{};
     int k = 1;
     bool quit = false;
-    std::string line;  // each file's line, in one buffer for the whole list
-    line.reserve(160);
+    LineMaker lines;
     if (f.is_open()) {
         f.walk([&](long recno, const FFILEREC& e) {
-            BATCHREC& t = tags[static_cast<std::size_t>(k - 1)];
-            t.PATH = e.PATH.view();
-            t.FROM = e.FROM.view();
-            t.COST = e.POINTS;
-            t.MINS = 0;
-            t.SIZE = e.FSIZE;
-            line.assign(1, tag_letters[static_cast<std::size_t>(k - 1)]);
-            line += ' ';
-            append_columns(line, e, u);
-            OUTSTR(line);
+            tags[static_cast<std::size_t>(k - 1)] = PageEntry{e.PATH, e.FROM, e.POINTS, e.FSIZE};
+            lines.start(tag_letters[static_cast<std::size_t>(k - 1)]);
+            lines.add_columns(e, u);
+            OUTSTR(lines.line());
             OUTLN("");
             ++k;
             if (k == files_per_page + 1 || recno == total - 1) {

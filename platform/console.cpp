@@ -22,14 +22,15 @@ std::uint8_t CONATTR = 7;
 
 namespace {
 
-struct Cell {
-    std::uint8_t ch = ' ';
-    std::uint8_t attr = 7;
-};
-
 enum class Backend { None, Terminal, Capture };
 
 struct ConsoleState {
+    ConsoleState()
+    {
+        std::memset(chars, ' ', sizeof chars);
+        std::memset(attrs, 7, sizeof attrs);
+    }
+
     Backend backend = Backend::None;
     bool utf8 = false;
     bool tty_out = false;
@@ -41,9 +42,12 @@ struct ConsoleState {
     int term_cols = 0;
 
     // The rows of the screen as a ring: a scroll moves top_row instead of
-    // every cell (a long listing scrolls once a line).
-    Cell cells[CON_ROWS][CON_COLS];
-    int top_row = 0;  // index in cells of screen row 1
+    // every cell (a long listing scrolls once a line). Characters and
+    // attributes are kept apart, so that a run of text in one colour is a
+    // copy and a fill.
+    std::uint8_t chars[CON_ROWS][CON_COLS];
+    std::uint8_t attrs[CON_ROWS][CON_COLS];
+    int top_row = 0;  // index in chars and attrs of screen row 1
     int col = 1, row = 1;  // model cursor
 
     // What we believe the terminal shows: its cursor and rendition. -1 when
@@ -57,13 +61,16 @@ struct ConsoleState {
 
 ConsoleState S;
 
-// Screen row r (1-based) of the model.
-Cell* model_row(int r) { return S.cells[(S.top_row + r - 1) % CON_ROWS]; }
+// Where screen row r (1-based) of the model is kept.
+int ring_index(int r) { return (S.top_row + r - 1) % CON_ROWS; }
 
 // PC colour number to ANSI colour digit.
 constexpr int ansi_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void emit(std::string_view b) { S.out.append(b); }
+// The line-end bytes go out a few times on every row: one byte is added in
+// place rather than copied as a string.
+void emit(char c) { S.out.push_back(c); }
 
 void sync_attr(std::uint8_t a)
 {
@@ -114,7 +121,7 @@ void sync_cursor()
     if (S.tcol == S.col && S.trow == S.row)
         return;
     if (S.trow == S.row && S.tcol > 0 && S.col == 1) {
-        emit("\r");
+        emit('\r');
     } else {
         char seq[16] = {'\x1b', '['};
         char* p = put_number(seq + 2, S.row);
@@ -134,15 +141,26 @@ bool wide_terminal() { return S.term_cols > CON_COLS; }
 // Whether the background of attribute a is something other than black.
 bool coloured_background(std::uint8_t a) { return (a & 0x70) != 0; }
 
-// Blank cells in attribute a. (The attribute is taken once: a cell is made
-// of bytes, so every cell written could have changed CONATTR as far as the
-// compiler knows, which would read it again for each one.)
-void blank_cells(Cell* from, std::size_t n, std::uint8_t a) { std::fill_n(from, n, Cell{' ', a}); }
+// Blank cells in attribute a from column col (1-based) of screen row r to
+// the end of the row.
+void blank_to_end_of_row(int r, int col, std::uint8_t a)
+{
+    const int k = ring_index(r);
+    const auto n = static_cast<std::size_t>(CON_COLS - col + 1);
+    std::memset(&S.chars[k][col - 1], ' ', n);
+    std::memset(&S.attrs[k][col - 1], a, n);
+}
+
+void blank_screen(std::uint8_t a)
+{
+    std::memset(S.chars, ' ', sizeof S.chars);
+    std::memset(S.attrs, a, sizeof S.attrs);
+}
 
 void scroll_model()
 {
     S.top_row = (S.top_row + 1) % CON_ROWS;
-    blank_cells(model_row(CON_ROWS), CON_COLS, CONATTR);
+    blank_to_end_of_row(CON_ROWS, 1, CONATTR);
 }
 
 // Moves both the model and the terminal one row down (column kept), scrolling
@@ -169,7 +187,7 @@ void line_feed()
             emit("\x1b[" + std::to_string(CON_COLS) + "X");
             S.tcol = 1;
         } else {
-            emit("\n");
+            emit('\n');
         }
         if (S.trow < CON_ROWS)
             ++S.trow;
@@ -237,7 +255,7 @@ const GlyphTable& glyph_table()
 void wrap_after_column_80()
 {
     S.col = 1;
-    emit("\r");
+    emit('\r');
     S.tcol = 1;
     line_feed();
 }
@@ -245,30 +263,23 @@ void wrap_after_column_80()
 // A run of glyphs in CONATTR from the cursor on, wrapping at column 80: the
 // terminal's cursor and colour are brought in step once per row rather than
 // once per character. Plain ASCII (most of every screen) goes to the
-// terminal as it stands, whatever its character set.
-void put_glyphs(std::string_view run)
+// terminal as it stands, whatever its character set; a caller that has
+// looked at the run already says so in ascii, and it is not looked at again.
+void put_glyphs(std::string_view run, bool ascii)
 {
-    const GlyphTable& table = glyph_table();
     std::size_t i = 0;
     while (i < run.size()) {
         sync_cursor();
         sync_attr(CONATTR);
         const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(CON_COLS - S.col + 1), run.size() - i);
         const auto* src = reinterpret_cast<const std::uint8_t*>(run.data() + i);
-        // The row's cells are made in a buffer of our own and copied in
-        // whole: written straight into the model, every cell (bytes, which
-        // may alias anything) would make the compiler read the text again.
-        static_assert(sizeof(Cell) == 2 && offsetof(Cell, ch) == 0 && offsetof(Cell, attr) == 1);
-        std::uint8_t made[CON_COLS * sizeof(Cell)];  // left unset: every used byte is written
-        const std::uint8_t attr = CONATTR;
-        for (std::size_t k = 0; k < n; ++k) {
-            made[2 * k] = src[k];
-            made[2 * k + 1] = attr;
-        }
-        std::memcpy(model_row(S.row) + (S.col - 1), made, n * sizeof(Cell));
-        if (plain_ascii(run.substr(i, n))) {
+        const int r = ring_index(S.row);
+        std::memcpy(&S.chars[r][S.col - 1], src, n);
+        std::memset(&S.attrs[r][S.col - 1], CONATTR, n);
+        if (ascii || plain_ascii(run.substr(i, n))) {
             emit(std::string_view(run.data() + i, n));
         } else {
+            const GlyphTable& table = glyph_table();
             // Room for the longest form of every glyph of a row.
             char buf[CON_COLS * sizeof(GlyphBytes::bytes)];
             char* o = buf;
@@ -292,7 +303,7 @@ void put_glyphs(std::string_view run)
 void put_glyph(std::uint8_t c)
 {
     char ch = static_cast<char>(c);
-    put_glyphs(std::string_view(&ch, 1));
+    put_glyphs(std::string_view(&ch, 1), false);
 }
 
 void write_out(const char* p, std::size_t n)
@@ -556,22 +567,31 @@ void con_putc(std::uint8_t c)
     }
 }
 
-void con_write_glyphs(std::string_view run) { put_glyphs(run); }
+void con_write_glyphs(std::string_view run) { put_glyphs(run, false); }
+void con_write_ascii(std::string_view run) { put_glyphs(run, true); }
 
 bool plain_ascii(std::string_view text)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    // The top bit of each byte of the result tells whether that byte is
+    // outside 32-126: a byte below 32 borrows into its own top bit; one of
+    // 127 or more has it set once 1 is added (a byte of 255 carries, but has
+    // it set already).
+    auto outside = [](std::uint64_t x) { return (((x - ones * 32) & ~x) | (x + ones) | x) & highs; };
     const char* p = text.data();
     std::size_t k = 0;
+    // Sixteen bytes a step: one test for both halves.
+    for (; k + 16 <= text.size(); k += 16) {
+        std::uint64_t x, y;
+        std::memcpy(&x, p + k, 8);
+        std::memcpy(&y, p + k + 8, 8);
+        if ((outside(x) | outside(y)) != 0)
+            return false;
+    }
     for (; k + 8 <= text.size(); k += 8) {
         std::uint64_t x;
         std::memcpy(&x, p + k, 8);
-        // A byte below 32 borrows into its own top bit; one of 127 or more
-        // has it set once 1 is added (a byte of 255 carries, but has it set
-        // already).
-        const std::uint64_t below = (x - ones * 32) & ~x & highs;
-        const std::uint64_t above = ((x + ones) | x) & highs;
-        if ((below | above) != 0)
+        if (outside(x) != 0)
             return false;
     }
     for (; k < text.size(); ++k) {
@@ -604,7 +624,7 @@ void con_raw_bytes(std::string_view bytes, bool terminal_unchanged)
     S.tattr = -1;
 }
 
-void con_bell() { emit("\a"); }
+void con_bell() { emit('\a'); }
 void con_formfeed() { CONCLEAR(); }
 bool console_is_capture() { return S.backend == Backend::Capture; }
 
@@ -624,7 +644,7 @@ void CONBACK(int c) { CONATTR = static_cast<std::uint8_t>((CONATTR & 0x8F) | ((c
 
 void CONCLEAR()
 {
-    blank_cells(&S.cells[0][0], CON_ROWS * CON_COLS, CONATTR);
+    blank_screen(CONATTR);
     if (coloured_background(CONATTR) && (wide_terminal() || S.term_rows > CON_ROWS)) {
         // Erasing the whole display would paint a larger terminal beyond the
         // board's screen: erase in the default colours, then colour the
@@ -645,7 +665,7 @@ void CONCLEAR()
 
 void CONCLREOL()
 {
-    blank_cells(model_row(S.row) + (S.col - 1), static_cast<std::size_t>(CON_COLS - S.col + 1), CONATTR);
+    blank_to_end_of_row(S.row, S.col, CONATTR);
     sync_cursor();
     sync_attr(CONATTR);
     // On a wider terminal erasing to the end of the line would colour the
@@ -666,15 +686,12 @@ void CONDELAY(int ms)
     }
 }
 
-std::uint8_t con_char_at(int col, int row) { return model_row(row)[col - 1].ch; }
-std::uint8_t con_attr_at(int col, int row) { return model_row(row)[col - 1].attr; }
+std::uint8_t con_char_at(int col, int row) { return S.chars[ring_index(row)][col - 1]; }
+std::uint8_t con_attr_at(int col, int row) { return S.attrs[ring_index(row)][col - 1]; }
 
 std::string con_row_text(int row)
 {
-    std::string s;
-    for (const Cell* c = model_row(row); c != model_row(row) + CON_COLS; ++c)
-        s += static_cast<char>(c->ch);
-    return s;
+    return std::string(reinterpret_cast<const char*>(S.chars[ring_index(row)]), CON_COLS);
 }
 
 std::string console_take_captured()

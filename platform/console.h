@@ -45,7 +45,7 @@ void console_resume();
 
 // True when every byte of the text is a printable ASCII character (32-126):
 // a glyph that looks the same in every character set and that no terminal
-// acts on. Looked at eight bytes at a time; most of what a screen shows is.
+// acts on. Looked at sixteen bytes a step; most of what a screen shows is.
 bool plain_ascii(std::string_view text);
 
 // Text at the cursor in CONATTR. CR, LF, BS and BEL act as on the PC screen;
@@ -56,6 +56,8 @@ void con_putc(std::uint8_t c);
 // con_write would show them, drawn in one go: the output channel's fast way
 // for plain text.
 void con_write_glyphs(std::string_view run);
+// The same for a run known to be plain_ascii.
+void con_write_ascii(std::string_view run);
 // Line end: column 1 of the next row, scrolling at the bottom.
 void con_newline();
 // Bytes for the caller's terminal itself, past the model (the codes of

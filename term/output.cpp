@@ -1,6 +1,7 @@
 #include "term/output.h"
 
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -61,19 +62,23 @@ constexpr char ansi_of_pc[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 struct Interp {
     enum State { Plain = 0, AfterEsc = 1, AfterBracket = 2, AfterSemicolon = 3, InNumber = 4 };
     State state = Plain;
-    std::string params[5];
-    int count = 0;       // parameters begun
-    std::string raw;     // characters since the ESC, at most 10
+    // The parameters as their values, with how many digits each has (at most
+    // five are taken): a parameter without digits takes its default.
+    int params[5] = {};
+    int digits[5] = {};
+    int count = 0;  // parameters begun
+    char raw[10];   // characters since the ESC, at most 10
+    int raw_len = 0;
     int save_col = 1, save_row = 1;
     bool bold = false, reverse = false;
 
     void reset()
     {
         state = Plain;
-        for (auto& p : params)
-            p.clear();
+        for (int k = 0; k < 5; ++k)
+            params[k] = digits[k] = 0;
         count = 0;
-        raw.clear();
+        raw_len = 0;
     }
 };
 Interp I;
@@ -90,10 +95,12 @@ void plain_char(std::uint8_t c)
 
 void abort_sequence()
 {
-    std::string r = std::move(I.raw);
+    char r[sizeof I.raw];
+    const int n = I.raw_len;
+    std::memcpy(r, I.raw, static_cast<std::size_t>(n));
     I.reset();
-    for (char ch : r)
-        plain_char(static_cast<std::uint8_t>(ch));
+    for (int k = 0; k < n; ++k)
+        plain_char(static_cast<std::uint8_t>(r[k]));
 }
 
 std::uint8_t swap_nibbles(std::uint8_t a) { return static_cast<std::uint8_t>((a << 4) | (a >> 4)); }
@@ -150,11 +157,11 @@ void clear_span(int row, int c1, int c2)
 void carry_out(char final)
 {
     auto param = [](int i, int dflt) {
-        if (i >= I.count || I.params[i].empty())
+        if (i >= I.count || I.digits[i] == 0)
             return dflt;
-        return std::stoi(I.params[i]);
+        return I.params[i];
     };
-    bool first_missing = I.count == 0 || I.params[0].empty();
+    bool first_missing = I.count == 0 || I.digits[0] == 0;
     int n = param(0, 1);
     int m = param(1, 1);
     int col = CONCOL(), row = CONROW();
@@ -233,8 +240,8 @@ void interpret(std::uint8_t c)
             plain_char(c);
         return;
     }
-    if (I.raw.size() < 10)
-        I.raw += static_cast<char>(c);
+    if (I.raw_len < static_cast<int>(sizeof I.raw))
+        I.raw[I.raw_len++] = static_cast<char>(c);
     switch (I.state) {
     case Interp::Plain:
         return;
@@ -248,8 +255,11 @@ void interpret(std::uint8_t c)
         if (c >= '0' && c <= '9') {
             if (I.count == 0)
                 I.count = 1;
-            if (I.params[I.count - 1].size() < 5)
-                I.params[I.count - 1] += static_cast<char>(c);
+            const int k = I.count - 1;
+            if (I.digits[k] < 5) {
+                I.params[k] = I.params[k] * 10 + (c - '0');
+                ++I.digits[k];
+            }
             I.state = Interp::InNumber;
         } else if (c == '=' || c == '?') {
             // ignored
@@ -300,6 +310,8 @@ std::string to_7bit(std::string_view text)
 
 void out_byte(std::uint8_t c) { interpret(EIGHTBIT ? c : seven_bit[c]); }
 
+bool ansi_sequence_pending() { return I.state != Interp::Plain; }
+
 void OUTSTR(std::string_view text)
 {
     // Plain text is most of what passes here: outside an escape sequence a
@@ -310,7 +322,7 @@ void OUTSTR(std::string_view text)
     // The common case first: nothing but ASCII glyphs, outside a sequence.
     if (I.state == Interp::Plain && plain_ascii(text)) {
         if (!text.empty())
-            con_write_glyphs(text);
+            con_write_ascii(text);
         return;
     }
     std::size_t i = 0;

@@ -51,8 +51,11 @@ void WARNLINE(std::string_view text, int seconds);
 [[noreturn]] void HALTNODECLEAN(int code);
 
 // One byte through the channel (7-bit reduction and the interpreter): the
-// display-file reader feeds files byte by byte.
+// display-file reader feeds control bytes and escape sequences this way.
 void out_byte(std::uint8_t c);
+// Whether the interpreter is inside an escape sequence: until it ends, bytes
+// that would otherwise be text are the sequence's.
+bool ansi_sequence_pending();
 
 // The attribute last set by SETCOLOR/SETCOLORS (0 at start).
 int current_colour();

@@ -320,6 +320,19 @@ void show_display(std::string_view d, Set set, bool column_rule, std::string_vie
             } else if (a && b) {
                 run_code(a, b, ctx);
             }
+        } else if (static_cast<std::uint8_t>(c) >= 32 && !ansi_sequence_pending()) {
+            // Text: every byte of it moves the cursor one column, so it goes
+            // out in one piece up to where the column rule looks next (the
+            // byte written in column 79; one byte from column 80, which
+            // wraps).
+            std::size_t limit = d.size() - i;
+            if (column_rule)
+                limit = std::min<std::size_t>(limit, CONCOL() < 80 ? static_cast<std::size_t>(80 - CONCOL()) : 1);
+            std::size_t n = 1;
+            while (n < limit && static_cast<std::uint8_t>(d[i + n]) >= 32 && d[i + n] != '|')
+                ++n;
+            OUTSTR(d.substr(i, n));
+            i += n;
         } else {
             out_byte(static_cast<std::uint8_t>(c));
             ++i;

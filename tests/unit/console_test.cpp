@@ -145,13 +145,13 @@ TEST(ConsoleColours, BrightForegroundPerCharset)
     CONATTR = 7;
 }
 
-// The test for plain ASCII looks at eight bytes at once: every byte value
-// in every place of a text (the eight-byte blocks and the bytes after them)
-// is told apart exactly, whatever its neighbours.
+// The test for plain ASCII looks at sixteen bytes a step, then eight: every
+// byte value in every place of a text (either kind of block and the bytes
+// after them) is told apart exactly, whatever its neighbours.
 TEST(PlainAscii, EveryByteInEveryPlace)
 {
     for (char around : {'A', ' ', '~'}) {
-        for (std::size_t len : {1u, 7u, 8u, 9u, 17u}) {
+        for (std::size_t len : {1u, 7u, 8u, 9u, 16u, 17u, 25u, 33u}) {
             for (std::size_t at = 0; at < len; ++at) {
                 for (int b = 0; b < 256; ++b) {
                     std::string text(len, around);

@@ -216,7 +216,8 @@ TEST_F(FileBase, SizeTexts)
     // Megabytes show their tenths; the remainder's first digit would make
     // 1100k read 1.7m.
     const Case cases[] = {{0, "0k"},      {700, "700k"},   {1023, "1023k"}, {1024, "1.0m"},
-                          {1536, "1.5m"}, {1100, "1.0m"},  {2053, "2.0m"},  {10239, "9.9m"}};
+                          {1536, "1.5m"}, {1100, "1.0m"},  {2053, "2.0m"},  {10239, "9.9m"},
+                          {-5, "-5k"},    {2147483647, "2097151.9m"}};
     for (const Case& c : cases)
         EXPECT_EQ(size_text(c.k), c.text) << c.k;
 }
@@ -452,6 +453,34 @@ TEST_F(FileBase, ListingColumns)
         b = true;
     EXPECT_EQ(listing_columns(f, u), "TOOL.ZIP     1.5m 5    12  Wren                     4/1/99    " +
                                          std::string(35, 'd') + "FILE_ID.DIZ");
+}
+
+// Each line shows its own file's day, whatever the time of day and whatever
+// the lines before it showed.
+TEST_F(FileBase, ListingDatesFollowEachFile)
+{
+    write_areas({area("Dates")});
+    fill_area(1, 4);
+    std::vector<FFILEREC> files = entries(1);
+    const DATETIME when[] = {{1999, 4, 1, 10, 0, 0}, {1999, 4, 1, 15, 30, 0}, {2001, 12, 24, 10, 0, 0},
+                             {1999, 4, 1, 23, 58, 0}};
+    RecordFile<FFILEREC> f(file_list_path(1, CURCONF), OpenMode::Create);
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        files[k].WHEN = PACKTIME(when[k]);
+        ASSERT_TRUE(f.append(files[k]));
+    }
+    f.close();
+    UREC->FILELIST[0] = true;
+    UREC->FILELIST[5] = true;
+    enter(1);
+    console_push_keys("N");
+    FLIST();
+    std::string out = seen();
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const std::string line = std::string(1, tag_letters[k]) + " FILE" + std::to_string(k + 1) + ".TXT    " +
+                                 PADTEXT(DATESTR(PACKTIME(when[k])), 10) + "\r\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
 }
 
 TEST_F(FileBase, TaggingIntoTheQueue)

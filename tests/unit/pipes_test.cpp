@@ -180,6 +180,35 @@ TEST_F(Pipes, ShowfileBreaksAfterColumnSeventyNine)
     EXPECT_EQ(line(3), "next");
 }
 
+// The break comes after the byte written in column 79 wherever the text
+// began: from the column the cursor stood in, after a cursor move, across a
+// colour change. A byte written in column 80 wraps by itself.
+TEST_F(Pipes, ShowfileBreaksAfterColumnSeventyNineFromAnyColumn)
+{
+    struct Case {
+        int start_col;
+        std::string text, row1, row2;
+        int attr_2_6;  // the attribute at column 6 of row 2
+    };
+    const Case cases[] = {
+        {70, std::string(15, 'a') + "\x1b[1;31m" + std::string(10, 'b'), std::string(69, ' ') + std::string(10, 'a'),
+         "aaaaa" + std::string(10, 'b'), 12},
+        {79, "xyz", std::string(78, ' ') + "x", "yz", 7},
+        {80, "xyz", std::string(79, ' ') + "x", "yz", 7},
+        {1, "\x1b[74C0123456789", std::string(74, ' ') + "01234", "56789", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start_col);
+        home();
+        CONGOTO(c.start_col, 1);
+        show_display_text(c.text);
+        EXPECT_EQ(line(1), c.row1);
+        EXPECT_EQ(line(2), c.row2);
+        EXPECT_EQ(line(3), "");
+        EXPECT_EQ(con_attr_at(6, 2), c.attr_2_6) << "a colour change takes effect where it stands";
+    }
+}
+
 TEST_F(Pipes, ShowfileDoesNotDoubleSpaceSeventyNineColumnArt)
 {
     // Rows of exactly 79 columns, with colour changes before the line end,
