@@ -439,8 +439,10 @@ int Launcher::run()
         fs::create_directories(board_ + "/work");
     if (int code = pick())
         return code;
-    if (chdir(node_dir(node_).c_str()) != 0)
+    if (chdir(node_dir(node_).c_str()) != 0) {
+        say("cannot enter " + node_dir(node_) + ": " + std::strerror(errno));
         return busy_or_broken;
+    }
     home_ = cwd();
 
     std::vector<std::string> first = s_.first, again = s_.again;
