@@ -70,9 +70,7 @@ protected:
     // places its fields with cursor moves).
     Caller start(bool ansi = false)
     {
-        Caller c(start_node(ansi ? std::vector<std::string>{"-ANSI"} : std::vector<std::string>{}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
-        return c;
+        return at_start_menu(start_node(ansi ? std::vector<std::string>{"-ANSI"} : std::vector<std::string>{}));
     }
 
     static bool log_in_sysop(Caller& c)

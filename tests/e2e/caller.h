@@ -148,6 +148,14 @@ private:
     Terminal& t_;
 };
 
+// A caller on a node just started, from when its start menu's prompt is up.
+inline Caller at_start_menu(Terminal& t)
+{
+    Caller c(t);
+    EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << t.describe();
+    return c;
+}
+
 // L at the start menu, the handle (or number), the password and No to the
 // scan for new messages: true when the main menu's prompt follows.
 inline bool log_in(Caller& c, std::string_view who, std::string_view password)

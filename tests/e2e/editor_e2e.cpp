@@ -27,8 +27,7 @@ class EditorTest : public BoardTest {
 protected:
     Caller start_as_new_caller()
     {
-        Caller c(start_node({"-ANSI"}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
+        Caller c = at_start_menu(start_node({"-ANSI"}));
         EXPECT_TRUE(apply_as_new_caller(c, "Wren", "feather")) << c.term().describe();
         return c;
     }

@@ -32,9 +32,7 @@ class EmailTest : public BoardTest {
 protected:
     Caller start()
     {
-        Caller c(start_node({"-ANSI"}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
-        return c;
+        return at_start_menu(start_node({"-ANSI"}));
     }
     // The editor until /S, then what follows the save.
     static bool write_text(Caller& c, const std::vector<std::string>& lines, std::string_view after)

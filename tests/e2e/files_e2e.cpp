@@ -81,8 +81,7 @@ protected:
     // The SysOp at the files menu, in file area 1 of conference 1.
     Caller sysop_at_files()
     {
-        Caller c(start_node({"-ANSI"}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
+        Caller c = at_start_menu(start_node({"-ANSI"}));
         EXPECT_TRUE(log_in(c, "SysOp", "Quill"))
             << c.term().describe();
         EXPECT_TRUE(c.answer("F\r", files_prompt)) << c.term().describe();

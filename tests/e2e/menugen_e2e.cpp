@@ -49,8 +49,7 @@ class MenugenScreens : public BoardTest {
 protected:
     Caller log_in_sysop(const std::vector<std::string>& args)
     {
-        Caller c(start_node(args));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
+        Caller c = at_start_menu(start_node(args));
         EXPECT_TRUE(c.answer("L\r", "Handle or user number:") && c.answer("SysOp\r", "Password:") &&
                     c.answer("Quill\r", scan_question) && c.answer("N\r", main_prompt))
             << c.term().describe();

@@ -28,9 +28,7 @@ class ReadersTest : public BoardTest {
 protected:
     Caller start()
     {
-        Caller c(start_node({"-ANSI"}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
-        return c;
+        return at_start_menu(start_node({"-ANSI"}));
     }
     // The SysOp logs in and answers the newscan offer.
     static bool log_in_sysop(Caller& c, bool scan)

@@ -81,9 +81,7 @@ protected:
     // A node at the start menu, its first prompt shown.
     Caller start()
     {
-        Caller c(start_node({}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
-        return c;
+        return at_start_menu(start_node({}));
     }
 
     // L at the start menu, the handle (or number) and the password: true when

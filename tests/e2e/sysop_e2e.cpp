@@ -20,8 +20,7 @@ class SysOpTools : public BoardTest {
 protected:
     Caller start_at_sysop_menu()
     {
-        Caller c(start_node({}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
+        Caller c = at_start_menu(start_node({}));
         EXPECT_TRUE(log_in(c, "SysOp", "Quill")) << c.term().describe();
         EXPECT_TRUE(c.answer("S\r", sysop_prompt)) << c.term().describe();
         return c;

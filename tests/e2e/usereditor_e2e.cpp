@@ -52,8 +52,7 @@ protected:
 
     Caller sysop_at_sysop_menu()
     {
-        Caller c(start_node({"-ANSI"}));
-        EXPECT_TRUE(c.wait_for_count(start_prompt, 1)) << c.term().describe();
+        Caller c = at_start_menu(start_node({"-ANSI"}));
         EXPECT_TRUE(log_in(c, "SysOp", "Quill")) << c.term().describe();
         EXPECT_TRUE(c.answer("S\r", sysop_prompt)) << c.term().describe();
         return c;
