@@ -51,6 +51,8 @@
 #include <string>
 #include <vector>
 
+#include "core/gensubs.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,20 +67,6 @@ std::string env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : "";
-}
-
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -97,7 +85,7 @@ std::string trimmed(const std::string& s)
 // nothing when the line does not start so.
 std::optional<std::string> after_word(const std::string& line, const std::string& word)
 {
-    if (line.size() <= word.size() || lower(line.substr(0, word.size())) != word || !is_space(line[word.size()]))
+    if (line.size() <= word.size() || LOWERSTR(line.substr(0, word.size())) != word || !is_space(line[word.size()]))
         return std::nullopt;
     std::size_t i = word.size();
     while (i < line.size() && is_space(line[i]))
@@ -358,7 +346,7 @@ bool Launcher::run_door()
     }
     std::string n;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        std::string w = upper(words[i]);
+        std::string w = UPSTRING(words[i]);
         if (w == "-U" || w == "/U") {
             n = words[i + 1];
             break;
@@ -448,7 +436,7 @@ int Launcher::run()
     std::vector<std::string> first = s_.first, again = s_.again;
     bool has_speed = false;
     for (const std::string& a : again)
-        has_speed = has_speed || upper(a) == "-B";
+        has_speed = has_speed || UPSTRING(a) == "-B";
     if (!has_speed) {
         if (long speed = line_speed(0)) {
             first.insert(first.end(), {"-B", std::to_string(speed)});
@@ -457,13 +445,13 @@ int Launcher::run()
     }
 
     if (env("CORVANTIS_CHARSET").empty()) {
-        const std::string term = lower(env("TERM"));
+        const std::string term = LOWERSTR(env("TERM"));
         std::string locale = env("LC_ALL");
         if (locale.empty())
             locale = env("LC_CTYPE");
         if (locale.empty())
             locale = env("LANG");
-        locale = lower(locale);
+        locale = LOWERSTR(locale);
         const char* charset = "cp437";
         static const char* const bbs_terminals[] = {"ansi", "ansi-bbs", "ansi.sys", "pcansi", "scoansi", "syncterm"};
         if (std::none_of(std::begin(bbs_terminals), std::end(bbs_terminals), [&](const char* t) { return term == t; }) &&
@@ -528,7 +516,7 @@ int main(int argc, char** argv)
     for (; i < argc; ++i) {
         std::string a = argv[i];
         s.first.push_back(a);
-        std::string u = upper(a);
+        std::string u = UPSTRING(a);
         if (u == "-U" || u == "-M") {
             if (i + 1 < argc && argv[i + 1][0] != '-')
                 ++i, s.first.push_back(argv[i]);
